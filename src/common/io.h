@@ -1,0 +1,81 @@
+// Every byte zuv exchanges with the outside world goes through an Io:
+// the console, standard input, the files in the file system and the
+// environment. Tests swap in MemoryIo to capture all of it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuv {
+
+class Io {
+public:
+    virtual ~Io() = default;
+
+    // Console (unit 6): the text is written exactly as given.
+    virtual void console(std::string_view text) = 0;
+    // Standard input (unit 5): one line without its line end; false at end of input.
+    virtual bool read_line(std::string& line) = 0;
+    // Standard input: one character, or -1 at end of input.
+    virtual int read_char() = 0;
+
+    virtual bool file_exists(const std::string& path) = 0;
+    // Whole-file read; false when the file cannot be read.
+    virtual bool read_file(const std::string& path, std::string& contents) = 0;
+    // Create or overwrite a file with the given bytes; false on failure.
+    virtual bool write_file(const std::string& path, std::string_view bytes) = 0;
+    // Append bytes to a file (created when missing); false on failure.
+    virtual bool append_file(const std::string& path, std::string_view bytes) = 0;
+    virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+    virtual void remove_file(const std::string& path) = 0;
+
+    virtual std::optional<std::string> getenv(const std::string& name) = 0;
+};
+
+// The real process: stdout, stdin, the file system and the environment.
+class RealIo : public Io {
+public:
+    RealIo();
+    ~RealIo() override;
+    void console(std::string_view text) override;
+    bool read_line(std::string& line) override;
+    int read_char() override;
+    bool file_exists(const std::string& path) override;
+    bool read_file(const std::string& path, std::string& contents) override;
+    bool write_file(const std::string& path, std::string_view bytes) override;
+    bool append_file(const std::string& path, std::string_view bytes) override;
+    bool rename_file(const std::string& from, const std::string& to) override;
+    void remove_file(const std::string& path) override;
+    std::optional<std::string> getenv(const std::string& name) override;
+
+private:
+    struct OpenFiles;
+    std::unique_ptr<OpenFiles> open_;
+};
+
+// An in-memory world for tests: console text, a scripted standard input,
+// files in a map and a map of environment variables.
+class MemoryIo : public Io {
+public:
+    std::string console_text;
+    std::string stdin_text;
+    std::size_t stdin_pos = 0;
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> env;
+
+    void console(std::string_view text) override;
+    bool read_line(std::string& line) override;
+    int read_char() override;
+    bool file_exists(const std::string& path) override;
+    bool read_file(const std::string& path, std::string& contents) override;
+    bool write_file(const std::string& path, std::string_view bytes) override;
+    bool append_file(const std::string& path, std::string_view bytes) override;
+    bool rename_file(const std::string& from, const std::string& to) override;
+    void remove_file(const std::string& path) override;
+    std::optional<std::string> getenv(const std::string& name) override;
+};
+
+}  // namespace zuv

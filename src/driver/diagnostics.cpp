@@ -1,0 +1,115 @@
+#include "driver/diagnostics.h"
+
+#include <cmath>
+
+#include "common/format.h"
+#include "common/job.h"
+#include "common/stop.h"
+#include "common/text.h"
+
+namespace zuv {
+
+namespace {
+
+// A progress line of outbar stays open until the next line of any kind.
+void close_progress(Job& job) {
+    if (!job.progress_open) return;
+    job.progress_open = false;
+    job.io.console("\n");
+    if (job.log_open) job.io.append_file(job.log_path, "\r\n");
+}
+
+}  // namespace
+
+void end_progress_line(Job& job) { close_progress(job); }
+
+void console_line(Job& job, std::string_view text) {
+    close_progress(job);
+    std::string s = " ";
+    s.append(text);
+    s.push_back('\n');
+    job.io.console(s);
+}
+
+void console_raw(Job& job, std::string_view text) {
+    close_progress(job);
+    std::string s(text);
+    s.push_back('\n');
+    job.io.console(s);
+}
+
+void console_empty(Job& job) { console_raw(job, ""); }
+
+void log_line(Job& job, std::string_view text) {
+    close_progress(job);
+    if (!job.log_open) return;
+    std::string s(text);
+    s.append("\r\n");
+    job.io.append_file(job.log_path, s);
+}
+
+void printl(Job& job, std::string_view text) {
+    console_line(job, text);
+    log_line(job, text);
+}
+
+void write_zuvaerr(Job& job, int line) {
+    job.io.write_file("zuvaerr.dat", fmt_i(line, 6) + "\r\n");
+}
+
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message) {
+    std::string full = padded(line, kLineLen);
+    std::string shown;
+    int marker = column;
+    if (column > 78) {
+        shown = "... " + full.substr(54, 74);
+        marker = column - 50;
+    } else {
+        shown = full.substr(0, 78);
+    }
+    console_empty(job);
+
+    const C1omget& g = job.c1omget;
+    int reported_line = g.line_no - g.include_line_total;
+    int reported_bar = bar;
+    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total >= g.line_no) {
+        reported_line = g.line_no - g.include_start_line + 1;
+        reported_bar = 0;
+        printl(job, "ERROR in include file named above, description given below");
+    }
+    write_zuvaerr(job, reported_line);
+
+    std::string_view shown_message = message.substr(0, message.find('!'));
+    std::string where = " ERROR in line " + fmt_int(reported_line) + ", bar " + fmt_int(reported_bar);
+    console_empty(job);
+    console_raw(job, where + " " + std::string(shown_message));
+    log_line(job, "");
+    log_line(job, where + std::string(shown_message));
+
+    std::string blanks(static_cast<std::size_t>(marker < 0 ? 0 : marker), ' ');
+    console_raw(job, blanks + "v");
+    log_line(job, blanks + "v");
+    console_line(job, shown);
+    log_line(job, " " + shown);
+    console_raw(job, blanks + "^");
+    log_line(job, blanks + "^");
+}
+
+void stop1(Job&) { throw Stop{1}; }
+
+void outbar(Job& job, int bar, int& column) {
+    int d = static_cast<int>(std::log10(bar + 0.5) + 2);
+    int width = d + 5;
+    std::string item = "  Bar" + fmt_i(bar, d);
+    if (column + width > 79) {
+        close_progress(job);
+        column = width;
+    } else {
+        column += width;
+    }
+    job.io.console(item);
+    if (job.log_open) job.io.append_file(job.log_path, item);
+    job.progress_open = true;
+}
+
+}  // namespace zuv

@@ -1,0 +1,40 @@
+// Console, log and error display: every line the program shows goes through
+// these, so the console and the log stay in step.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuv {
+
+struct Job;
+
+// A list-directed console line: one leading blank, the text, the line end.
+void console_line(Job& job, std::string_view text);
+// A console line written exactly as given (a formatted write).
+void console_raw(Job& job, std::string_view text);
+// An empty console line (list-directed: a single blank).
+void console_empty(Job& job);
+// A log line (CR LF ends every line of a file); nothing before the log is open.
+void log_line(Job& job, std::string_view text);
+// The console-and-log line: list-directed on the console, exactly the text in the log.
+void printl(Job& job, std::string_view text);
+
+// Shows an input error: the ERROR line, the markers above and below the
+// offending character, and the line number in zuvaerr.dat. Returns to the
+// caller, which stops (or, for a warning, continues).
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message);
+
+// Writes the integer right-aligned in 6 characters into zuvaerr.dat.
+void write_zuvaerr(Job& job, int line);
+
+// The orderly stop: exit status 1, nothing more is printed.
+[[noreturn]] void stop1(Job& job);
+
+// Appends "  Bar" and the bar number to the progress line, wrapping before column 80.
+void outbar(Job& job, int bar, int& column);
+
+// Ends a progress line left open by outbar (console and log), if any.
+void end_progress_line(Job& job);
+
+}  // namespace zuv

@@ -1,0 +1,170 @@
+#include "driver/driver.h"
+
+#include "common/format.h"
+#include "common/job.h"
+#include "common/stop.h"
+#include "common/text.h"
+#include "driver/diagnostics.h"
+#include "midi/midi_records.h"
+#include "pass1/zuva.h"
+
+namespace zuv {
+
+namespace {
+
+// The job name from the command line, or from standard input after the prompt.
+std::string job_name_from_args(Job& job, const std::vector<std::string>& args) {
+    if (args.empty()) {
+        console_line(job, "You could have entered a jobname on the command line,");
+        console_line(job, "      but you may enter one now:");
+        std::string line;
+        if (!job.io.read_line(line)) line.clear();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+    if (args.size() == 2) {
+        if (args[0] != "-o") {
+            console_line(job, "Illegal option on command line");
+            stop1(job);
+        }
+        job.optimise = true;
+        return args[1];
+    }
+    return args[0];
+}
+
+// Cuts a ".zuv" or ".ZUV" extension: of the first occurrences of the two, the later one.
+std::string without_extension(const std::string& name) {
+    std::size_t lower = name.find(".zuv");
+    std::size_t upper = name.find(".ZUV");
+    std::size_t cut = std::string::npos;
+    if (lower != std::string::npos) cut = lower;
+    if (upper != std::string::npos && (cut == std::string::npos || upper > cut)) cut = upper;
+    return cut == std::string::npos ? name : name.substr(0, cut);
+}
+
+// The MIDI channels of the voices of the staves, from the top staff down.
+void assign_midi_channels(Job& job) {
+    Commidi& m = job.commidi;
+    int channel = 0;
+    for (int s = job.header1.staff_count; s >= 1; --s) {
+        if (m.staff_two_voices[s]) m.track_of_voice2[s] = channel++;
+        m.track_of_voice1[s] = channel++;
+    }
+    m.track_count = channel;
+    for (int s = job.header1.staff_count; s >= 1; --s) {
+        int first = m.track_of_voice1[s];
+        m.track_velocity[first] = m.staff_velocity[s];
+        m.track_balance[first] = m.staff_balance[s];
+        m.track_transpose[first] = m.staff_transpose[s];
+        if (m.staff_two_voices[s]) {
+            int second = m.track_of_voice2[s];
+            m.track_velocity[second] = m.staff_velocity[s];
+            m.track_balance[second] = m.staff_balance[s];
+            m.track_transpose[second] = m.staff_transpose[s];
+        }
+    }
+}
+
+int run(Job& job, const std::vector<std::string>& args) {
+    midi_defaults(job.commidi);
+    job.commidi.version = job.version;
+
+    std::string given = job_name_from_args(job, args);
+    std::string name = trimmed(given);
+    if (name.empty()) {
+        console_line(job, "No was jobname entered. Try again.");
+        stop1(job);
+    }
+    if (static_cast<int>(name.size()) > kMaxJobName) {
+        console_line(job, "Jobname is too long. Try again.");
+        stop1(job);
+    }
+    name = trimmed(without_extension(name));
+    job.job_name = name;
+    job.job_len = static_cast<int>(name.size());
+
+    std::string lower = name + ".zuv";
+    std::string upper = name + ".ZUV";
+    if (job.io.file_exists(lower)) {
+        job.input_file = lower;
+    } else if (job.io.file_exists(upper)) {
+        job.input_file = upper;
+    } else {
+        console_line(job, "Cannot find file " + padded(lower, 47));
+        stop1(job);
+    }
+
+    job.log_path = name + ".zul";
+    job.io.write_file(job.log_path, "");
+    job.log_open = true;
+    printl(job, "This is eZUV, Version " + job.version + ", " + job.date);
+    printl(job, "Opening " + padded(job.input_file, 47));
+
+    std::string contents;
+    if (!job.io.read_file(job.input_file, contents)) {
+        printl(job, "Cannot read file " + job.input_file);
+        stop1(job);
+    }
+    load_store(job, contents);
+
+    if (job.optimise) {
+        printl(job, "The layout optimiser (-o) is not supported yet; running the passes once.");
+    }
+    int first_call = 1;
+    zuva(job, first_call, job.nsyst, job.bars_per_system, false);
+    if (job.commidi.midi_on) assign_midi_channels(job);
+    return 0;
+}
+
+}  // namespace
+
+void load_store(Job& job, const std::string& contents) {
+    Inbuff& s = job.inbuff;
+    s.store_pos = 0;
+    s.store_line_next = 1;
+    s.store_text.clear();
+    s.store_text.reserve(kMaxStoreChars);
+    std::size_t pos = 0;
+    while (pos < contents.size()) {
+        std::size_t end = contents.find('\n', pos);
+        std::size_t next = end == std::string::npos ? contents.size() : end + 1;
+        if (end == std::string::npos) end = contents.size();
+        std::string_view record(contents.data() + pos, end - pos);
+        if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+        pos = next;
+
+        std::string field = padded(record, kLineLen);
+        int len = lenstr(field, kLineLen);
+        if (len == 0) len = 1;
+        if (field[0] == '%') continue;
+        if (s.store_pos + len > kMaxMainChars) {
+            console_line(job, "Too many characters in file, stopping");
+            stop1(job);
+        }
+        int k = s.store_line_next;
+        s.store_line_len[static_cast<std::size_t>(k)] = len;
+        s.store_text.append(field, 0, static_cast<std::size_t>(len));
+        s.store_pos += len;
+        s.store_line_next += 1;
+        if (k == kStoreLineSlots) {
+            printl(job, "Too many lines in input file");
+            stop1(job);
+        }
+    }
+    s.store_line_count = s.store_line_next - 1;
+    s.store_pos = 0;
+    s.store_line_next = 1;
+}
+
+int run_zuv(Io& io, const std::vector<std::string>& args) {
+    Job job(io);
+    try {
+        return run(job, args);
+    } catch (const Stop& stop) {
+        end_progress_line(job);
+        return stop.status;
+    }
+}
+
+}  // namespace zuv

@@ -1,0 +1,21 @@
+// The program driver: command line, input file, log, loading the store and
+// the order of the passes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuv {
+
+class Io;
+struct Job;
+
+// Runs zuv with the command-line arguments (without the program name);
+// returns the exit status.
+int run_zuv(Io& io, const std::vector<std::string>& args);
+
+// Steps of the driver, usable on their own by tests.
+// Loads every non-comment line of the input file text into the store.
+void load_store(Job& job, const std::string& contents);
+
+}  // namespace zuv

@@ -1,0 +1,57 @@
+// The input store: every stored line of the input file, held in memory and
+// read by both passes; and the character scanners and small readers that
+// every parser uses.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/limits.h"
+
+namespace zuv {
+
+struct Job;
+
+// Shared record `inbuff`.
+struct Inbuff {
+    int store_pos = 0;         // characters consumed so far (while loading: stored so far)
+    int store_line_next = 1;   // index (from 1) of the next line to hand out
+    int store_line_count = 0;  // number of stored lines
+    std::array<int, kStoreLineSlots + 2> store_line_len{};  // 1-based
+    std::string store_text;    // all stored lines back to back, without trailing blanks
+
+    // Store text of line k (1-based), without trailing blanks.
+    std::string line_text(int k) const;
+    // Store position (0-based characters) just before line k.
+    int line_start(int k) const;
+};
+
+// One pass's scanner: the 128-column current line, the column of the last
+// character handed out (128: the line is used up), the end-of-input flag.
+struct Scanner {
+    std::string line = std::string(kLineLen, ' ');
+    int column = 0;
+    bool end_of_input = false;
+    bool pass1 = true;  // pass 1 counts lines and records macros with m1rec1
+};
+
+// Copies the next stored line into field (blank-padded or cut to its length).
+void getbuf(Job& job, std::string& field);
+// Fetches the next line for a scanner (macro text while a macro plays).
+void read10(Job& job, std::string& line, bool& end_flag);
+// The pass-1 and pass-2 character scanners; ch keeps its value at end of input.
+void g1etchar(Job& job, char& ch);
+void getchar(Job& job, char& ch);
+// Either scanner, chosen by the scanner given.
+void scan_char(Job& job, Scanner& sc, char& ch);
+// Reads an unsigned body number whose first character (at sc.column) was read.
+void readnum(Job& job, Scanner& sc, char& ch, float& value);
+// Reads the next header number; lines fetched advance line_counter.
+float readin(Job& job, Scanner& sc, int& line_counter);
+// Reads the meter after "m" (sc.column at the "m"); an unreadable code gives -99.
+void readmeter(Job& job, Scanner& sc, int& num, int& den);
+
+// Character at 1-based column of a 128-column line.
+inline char col(const std::string& line, int c) { return line[static_cast<std::size_t>(c - 1)]; }
+
+}  // namespace zuv

@@ -1,0 +1,206 @@
+#include "language/header.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "common/format.h"
+#include "common/job.h"
+#include "common/text.h"
+#include "driver/diagnostics.h"
+
+namespace zuv {
+
+int ncmidf(char clef) {
+    static constexpr std::string_view kOrder = " b6r5n4a3m2s1t0f7";
+    std::size_t p = kOrder.find(clef);
+    int pos = p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+    return 21 + 2 * (pos / 2);
+}
+
+namespace {
+
+int nearest(float x) { return static_cast<int>(std::lround(x)); }
+
+// The next whole line of the header, skipping comment lines; stops with a
+// message when the input ends first.
+void header_line(Job& job, std::string& line, int& line_counter, std::string_view what) {
+    do {
+        if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
+            printl(job, "The input ends inside the header, after line " + fmt_int(line_counter) +
+                            ": the " + std::string(what) + " is missing");
+            stop1(job);
+        }
+        getbuf(job, line);
+        line_counter += 1;
+    } while (line[0] == '%');
+}
+
+// Shared reading of both passes. Pass 1 (checks) counts lines in line_no;
+// pass 2 keeps the texts.
+void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool pass1) {
+    Inbuff& s = job.inbuff;
+    s.store_pos = 0;
+    s.store_line_next = 1;
+    sc.line.assign(kLineLen, ' ');
+    sc.column = 0;
+
+    header_line(job, sc.line, line_counter, "first line of the header");
+    h.has_preamble_block = false;
+    if (sc.line.compare(0, 3, "---") == 0) {
+        h.has_preamble_block = true;
+        while (true) {
+            if (s.store_line_next > s.store_line_count) {
+                console_line(job, "You did not terminate type 0 TeX input with \"---\"");
+                stop1(job);
+            }
+            std::string line(kLineLen, ' ');
+            getbuf(job, line);
+            line_counter += 1;
+            if (line.compare(0, 3, "---") == 0) break;
+            if (!pass1) job.unit17.write(line);
+        }
+        // The numbers begin on the line after the closing "---".
+        sc.column = kLineLen;
+    }
+
+    float v = readin(job, sc, line_counter);
+    h.staff_count = nearest(v);
+    if (pass1 && h.staff_count > kMaxStaves) {
+        console_raw(job, " Number of voices cannot exceed" + fmt_i(kMaxStaves, 3));
+        stop1(job);
+    }
+    if (pass1 && h.staff_count < 1) {
+        printl(job, "The header must give at least 1 staff (its first number is " + fmt_int(h.staff_count) + ")");
+        stop1(job);
+    }
+
+    h.noinst = nearest(readin(job, sc, line_counter));
+    int nv = h.staff_count;
+    if (h.noinst < 0) {
+        h.noinst = -h.noinst;
+        if (pass1 && h.noinst > kMaxInstruments) {
+            printl(job, "The header gives " + fmt_int(h.noinst) + " instruments; at most 24 are allowed");
+            stop1(job);
+        }
+        int total = 0;
+        for (int i = 1; i <= h.noinst; ++i) {
+            int n = nearest(readin(job, sc, line_counter));
+            if (pass1 && (n < 1 || total + n > nv)) {
+                printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
+                                fmt_int(nv) + ", the number of staves");
+                stop1(job);
+            }
+            total += n;
+            h.inst_staff_count[static_cast<std::size_t>(i)] = n;
+        }
+        if (pass1 && total != nv) {
+            printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
+                            fmt_int(nv) + ", the number of staves");
+            stop1(job);
+        }
+    } else {
+        if (pass1 && h.noinst == 0) {
+            printl(job, "The header must give at least 1 instrument (its second number is 0)");
+            stop1(job);
+        }
+        if (pass1 && h.noinst > nv) {
+            printl(job, "The header gives " + fmt_int(h.noinst) + " instruments but only " + fmt_int(nv) +
+                            " staves; every instrument needs a staff");
+            stop1(job);
+        }
+        h.inst_staff_count[1] = nv - h.noinst + 1;
+        for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[static_cast<std::size_t>(i)] = 1;
+    }
+
+    h.meter_num = nearest(readin(job, sc, line_counter));
+    h.meter_den = nearest(readin(job, sc, line_counter));
+    h.print_meter_num = nearest(readin(job, sc, line_counter));
+    h.print_meter_den = nearest(readin(job, sc, line_counter));
+    h.mtrnum0 = readin(job, sc, line_counter);
+    h.key = nearest(readin(job, sc, line_counter));
+    h.npages = nearest(readin(job, sc, line_counter));
+    h.nsyst = nearest(readin(job, sc, line_counter));
+    h.musicsize = nearest(readin(job, sc, line_counter));
+    h.first_indent = readin(job, sc, line_counter);
+
+    if (pass1) {
+        if (h.npages > h.nsyst) {
+            console_line(job, "Error in input file: npages > nsyst");
+            stop1(job);
+        }
+        if (h.musicsize != 16 && h.musicsize != 20 && h.musicsize != 24 && h.musicsize != 29) {
+            printl(job, "Musicsize must be 16, 20, 24, or 29");
+            stop1(job);
+        }
+    }
+
+    // Instrument names, one line each.
+    for (int i = 1; i <= h.noinst; ++i) {
+        std::string line(kLineLen, ' ');
+        header_line(job, line, line_counter, "name line of instrument " + fmt_int(i));
+        h.inst_name[static_cast<std::size_t>(i)] = line.substr(0, 79);
+        h.inst_number[static_cast<std::size_t>(i)] = i;
+    }
+
+    // Clef line.
+    std::string clefs(kLineLen, ' ');
+    header_line(job, clefs, line_counter, "clef line");
+    if (pass1) {
+        for (int k = 1; k <= nv; ++k) {
+            if (std::string_view("brnamstf01234567").find(col(clefs, k)) == std::string_view::npos) {
+                errmsg(job, clefs, k, 0, "There should be a clef symbol here!");
+                stop1(job);
+            }
+        }
+        if (nv + 1 <= kLineLen && col(clefs, nv + 1) != ' ') {
+            errmsg(job, clefs, nv + 1, 0, "There should be a blank here!");
+            stop1(job);
+        }
+    }
+    h.clef1_treble = clefs[0] == 't';
+    int staff = 0;
+    for (int i = 1; i <= h.noinst; ++i) {
+        int n = h.inst_staff_count[static_cast<std::size_t>(i)];
+        for (int j = 1; j <= n && staff < nv; ++j) {
+            ++staff;
+            h.clef_chars[static_cast<std::size_t>(staff)] = col(clefs, staff);
+            h.staff_sep[static_cast<std::size_t>(staff)] = j < n ? '|' : '&';
+        }
+    }
+
+    // Output path line.
+    std::string path(kLineLen, ' ');
+    header_line(job, path, line_counter, "output path line");
+    h.path_line = path.substr(0, 40);
+    std::size_t blank = path.find(' ');
+    int len = blank == std::string::npos ? kLineLen : static_cast<int>(blank);
+    h.path_len = len;
+    if (pass1) {
+        const char* msg = "Last character of pathname is not \"/\",\":\", or \"\\\"!";
+        if (len == 0 || len > 40) {
+            errmsg(job, path, len == 0 ? 1 : 40, 0, msg);
+            stop1(job);
+        }
+        char last = col(path, len);
+        if (last != '/' && last != ':' && last != '\\') {
+            errmsg(job, path, len, 0, msg);
+            stop1(job);
+        }
+    }
+    // The body starts on the next line.
+    sc.column = kLineLen;
+}
+
+}  // namespace
+
+void g1etset(Job& job, HeaderData& h) {
+    read_header(job, h, job.scan1, job.c1omget.line_no, true);
+}
+
+void getset(Job& job, HeaderData& h) {
+    int lines = 0;
+    job.unit17.clear();
+    read_header(job, h, job.scan2, lines, false);
+}
+
+}  // namespace zuv

@@ -1,0 +1,225 @@
+// The block note store of pass 2 (shared record `all`): per voice and note the
+// pitch level, the duration, five packed flag words and the ornament word;
+// the chord-note records; the time list, beams and positions of the bar being
+// typeset. Bit numbers of the flag words are named below, one constant per
+// meaning; read and write them with btest/ibset/setbits/igetbits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/limits.h"
+
+namespace zuv {
+
+using NoteWords = std::array<std::array<std::uint32_t, kMaxNotes + 2>, kMaxVoices + 1>;
+using NoteInts = std::array<std::array<int, kMaxNotes + 2>, kMaxVoices + 1>;
+
+struct All {
+    // Per voice (1..24) and note (1..200; note_orn column 0 holds the voice's
+    // repeated-ornament pattern).
+    NoteInts note_level{};
+    NoteInts note_dur{};
+    NoteWords note_flags_1{}, note_flags_2{}, note_flags_3{}, note_flags_4{}, note_flags_5{};
+    NoteWords note_orn{};
+    std::array<std::array<float, kMaxNotes + 2>, kMaxVoices + 1> note_xpos{};
+
+    // Per voice.
+    std::array<int, kMaxVoices + 1> nn{};
+    std::array<int, kMaxVoices + 1> voice_time{};
+    std::array<std::array<int, kMaxBlockBars + 1>, kMaxVoices + 1> bar_end_note{};
+
+    // Staves and voices.
+    int staff_count = 0;
+    int iv = 1, ivx = 1;
+    std::array<int, kMaxStaves + 1> nvmx{};
+    std::array<std::array<int, 3>, kMaxStaves + 1> ivmx{};
+
+    // Per block.
+    int bar_count_blk = 0;
+    int bar_len_cur = 0;
+    int pickup_len = 0;
+    int lenbar = 0;
+    int meter_num = 0, meter_den = 0;
+    int print_meter_num = 0, print_meter_den = 0;
+    int mbrest_bar = 0, mbrest_len = 0;
+    float mbrest_start_space = 0;
+
+    // Chord notes of the block: three words per record (1..193).
+    int chord_count = 0;
+    std::array<std::uint32_t, kMaxChordNotes + 2> chord_w1{}, chord_w2{}, chord_w3{};
+
+    // Running pitch state, kept across blocks: the last level read and, per
+    // staff and voice line (1 first, 2 second voice), the last level of the previous block.
+    int running_level = 0;
+    std::array<std::array<int, 3>, kMaxStaves + 1> saved_level{};
+
+    // Pass-2 time list of the bar (up to 200 events).
+    int event_count = 0;
+    std::array<int, kMaxEvents + 1> event_voice{};
+    std::array<int, kMaxEvents + 1> event_note{};
+    std::array<float, kMaxEvents + 1> event_time{};
+    std::array<float, kMaxEvents + 1> event_gap{};
+    std::array<float, kMaxEvents + 1> event_dur{};
+    int bar_in_block = 1;
+    std::array<int, kMaxVoices + 1> bar_note_count{};
+
+    // Beams of each voice in the current bar (1..9).
+    std::array<std::array<int, kMaxBeamsPerVoice + 1>, kMaxVoices + 1> beam_first{}, beam_last{};
+    std::array<std::array<char, kMaxBeamsPerVoice + 1>, kMaxVoices + 1> beam_dir{};
+
+    // Forced-beam table (shared record `comfb`), per voice, up to 40 pending entries.
+    std::array<int, kMaxVoices + 1> fbeam_count{};
+    std::array<std::array<float, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_start{}, fbeam_end{};
+    std::array<std::array<char, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_kind{};
+    int fbeam_index = 0;
+
+    // Clef changes of the block (shared record `comcc`), per staff, entries 1..10.
+    std::array<int, kMaxStaves + 1> clef_change_count{};
+    std::array<std::array<float, 11>, kMaxStaves + 1> clef_change_time{};
+    std::array<std::array<int, 11>, kMaxStaves + 1> clef_change_mid{};
+};
+
+// note_flags_1
+namespace nf1 {
+constexpr int kBeamMult = 0;          // width 4: 8 + beam multiplicity from beam grouping
+constexpr int kXtupSlopeGiven = 4;    // xtuplet slope adjustment given (option n s)
+constexpr int kXtupSlope = 5;         // width 5: slope adjustment + 16
+constexpr int kStemShort = 27;        // stem shortened (option S)
+constexpr int kStemShortCode = 28;    // width 3: 2 * (shortening - 0.5)
+}  // namespace nf1
+
+// note_flags_2
+namespace nf2 {
+constexpr int kEventIndex = 0;        // width 8: the note's event in the bar's time list
+constexpr int kOptE = 8;
+constexpr int kOptR = 9;
+constexpr int kHasChord = 10;
+constexpr int kBeamAdj1 = 11;         // width 6: forced beam first height adjustment + 30
+constexpr int kBeamAdj2 = 17;         // width 6: second adjustment + 30
+constexpr int kKeyChange = 28;
+constexpr int kInForcedBeam = 30;
+}  // namespace nf2
+
+// note_flags_3
+namespace nf3 {
+constexpr int kAccid = 0;             // width 3: 0 none, 1 flat, 2 sharp, 3 natural, 5 dbl flat, 6 dbl sharp
+constexpr int kBigAccid = 3;
+constexpr int kAccVShift = 4;         // width 6: vertical shift + 32
+constexpr int kAccHShift = 10;        // width 7: (x + 5.35) * 20
+constexpr int kOptI = 17;
+constexpr int kXtupDoubled = 18;      // options D and F
+constexpr int kXtupF = 19;            // option F: one beam more for this and the next note
+constexpr int kBeamClosedContinued = 20;  // ]-[ : closed here and continued
+constexpr int kBeamContinued = 21;    // continued from the previous note
+constexpr int kXtupNumber = 22;       // width 5: number to print instead of the count
+constexpr int kXtupDotted = 27;       // option d inside an xtuplet
+constexpr int kAccA_o = 28;           // option A followed by o
+constexpr int kAccA_sign = 29;        // option A with a sign; also a grace group after the note
+constexpr int kHeadRight = 30;
+constexpr int kHeadLeft = 31;         // also a grace group with option W
+}  // namespace nf3
+
+// note_flags_4
+namespace nf4 {
+constexpr int kSlur = 0;              // carries a slur or tie symbol
+constexpr int kTie = 1;
+constexpr int kBeamH = 2;             // forced beam option h (next note)
+constexpr int kDoubleDot = 3;
+constexpr int kGraceMain = 4;
+constexpr int kLeftRepeat = 5;
+constexpr int kRightRepeat = 6;
+constexpr int kVoltaStart = 7;
+constexpr int kDoubleBar = 8;
+constexpr int kVoltaEnd = 9;
+constexpr int kVoltaBoxed = 10;
+constexpr int kClefChange = 11;       // this staff changes clef here
+constexpr int kClefNumber = 12;       // width 3
+constexpr int kBarClefChange = 15;    // some staff changes clef at this bar
+constexpr int kLiteralTeX = 16;       // a type-1 literal TeX string is attached
+constexpr int kStemUp = 17;
+constexpr int kNoAutoBeam = 18;       // option a
+constexpr int kWholeBarRest = 19;     // rest option p
+constexpr int kBeamEndRestart = 20;   // ][
+constexpr int kForcedMultGiven = 21;
+constexpr int kForcedMult = 22;       // width 3: forced multiplicity 1..4
+constexpr int kRepeatOptB = 25;
+constexpr int kHeavyDoubleBar = 26;
+constexpr int kRestBeamCopy = 27;     // width 2: copied from a rest starting a forced beam
+constexpr int kBlankRest = 29;        // rest option b
+constexpr int kStemGiven = 30;        // options u, l
+constexpr int kXtupNoNumber = 31;     // option n alone
+}  // namespace nf4
+
+// note_flags_5
+namespace nf5 {
+constexpr int kRest = 0;
+constexpr int kXtupVShiftGiven = 1;
+constexpr int kXtupVShift = 2;        // width 5: shift + 16
+constexpr int kXtupHShiftGiven = 7;
+constexpr int kXtupHShift = 9;        // width 5: shift * 10 + 16
+constexpr int kXtupOptF = 14;
+constexpr int kUserShiftNote = 15;    // X with S
+constexpr int kUserShiftStart = 16;
+constexpr int kUserShiftEnd = 17;
+constexpr int kBarSpaceShift = 18;
+constexpr int kDotShifted = 19;
+constexpr int kHeadRightR = 20;       // option r
+constexpr int kBeamEndJ = 23;         // ]j
+constexpr int kBeamJ = 24;            // forced beam option j; needs its own spacing segment
+constexpr int kRestO = 25;
+constexpr int kDynamics = 26;         // carries dynamics
+constexpr int kHeadLeftE = 27;        // option e
+constexpr int kXtupStart = 28;
+constexpr int kSegmentStart = 29;     // a spacing segment starts at this note's time
+constexpr int kOwnSegment = 30;       // needs a spacing segment of its own
+constexpr int kOptC = 31;
+}  // namespace nf5
+
+// note_orn (besides the ornament bits)
+namespace norn {
+constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
+constexpr int kSlurAway1 = 11;
+constexpr int kSlurAway2 = 12;
+constexpr int kDotVariantM = 13;
+constexpr int kOrnFromBeam = 22;
+constexpr int kHasOrnament = 23;
+constexpr int kBarSpaceWaiting = 26;
+constexpr int kArpeggio = 27;
+constexpr int kBreathCaesura = 28;
+constexpr int kZalaligne = 29;        // the bar line before this note is R option z's kind
+constexpr int kRestL = 30;
+constexpr int kOptC = 31;
+}  // namespace norn
+
+// Chord-note record word 1. The voice field has 4 bits at 8-11; its fifth bit,
+// for voices 16 to 24, lives in the otherwise unused bit 30 so that the level
+// field above it is never overlapped. Use chord_voice / set_chord_voice.
+namespace chord1 {
+constexpr int kMainNote = 0;          // width 8
+constexpr int kVoice = 8;             // width 4 (low bits of the voice)
+constexpr int kLevel = 12;            // width 7
+constexpr int kHasAccid = 19;
+constexpr int kAccid = 20;            // width 2: 1 flat, 2 sharp, 3 natural
+constexpr int kAccidDoubled = 22;
+constexpr int kHeadLeft = 23;         // option e
+constexpr int kHeadRight = 24;        // option r
+constexpr int kArpeggio = 25;
+constexpr int kDotShift = 26;
+constexpr int kAccidHidden = 27;      // option i
+constexpr int kOptA = 29;
+constexpr int kVoiceHigh = 30;        // fifth bit of the voice
+constexpr int kOptC = 31;
+}  // namespace chord1
+
+inline int chord_voice(std::uint32_t w1) {
+    return static_cast<int>((w1 >> chord1::kVoice) & 15u) | (static_cast<int>((w1 >> chord1::kVoiceHigh) & 1u) << 4);
+}
+inline void set_chord_voice(std::uint32_t& w1, int voice) {
+    w1 &= ~((15u << chord1::kVoice) | (1u << chord1::kVoiceHigh));
+    w1 |= (static_cast<std::uint32_t>(voice) & 15u) << chord1::kVoice;
+    w1 |= (static_cast<std::uint32_t>(voice >> 4) & 1u) << chord1::kVoiceHigh;
+}
+
+}  // namespace zuv

@@ -1,0 +1,98 @@
+// Pass-1 parsing state: what g1etnote reads and checks, and what the pass-1
+// driver and the spacing model read back after each block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/limits.h"
+
+namespace zuv {
+
+// Shared record `c1omget`: pass-1 reading state.
+struct C1omget {
+    int line_no = 0;              // number of the stored line being parsed
+    int include_line_total = 0;   // lines inserted by include files in this run of pass 1
+    int include_start_line = 0;   // store line index where the latest insertion began
+    int store_char_total = 0;     // characters held in the store
+
+    // Header values as pass 1 uses them (the body may change nsyst, npages, musicsize).
+    int staff_count = 0;
+    int npages = 0;
+    int nsyst = 0;
+    int musicsize = 0;
+    int noinst = 0;
+    bool clef1_treble = false;
+
+    // Block position.
+    int iv = 1;                   // current staff
+    int ivx = 1;                  // current voice
+    int ibarcnt = 0;              // bars completed in earlier blocks
+    int block_bar_count = 0;      // bars completed so far in this block
+    int bar_number_offset = 0;    // 1 when the piece starts with a pickup bar
+    int lenbar = 0;               // length of the current bar, 64ths
+    int pickup_len = 0;
+    int full_bar_length = 0;
+    bool first_block = true;
+    bool end_of_input = false;
+    int last_dur_code = 0;        // last duration code given (carries over)
+    int transposition = 0;        // diatonic steps
+    int key_offset = 0;
+
+    // Open-state flags tested at the end of each voice.
+    bool forced_beam_open = false;
+    bool user_shift_on = false;
+    bool rep_orn_on = false;
+    bool sticky_shrink_on = false;
+    bool clef_waiting = false;
+
+    // Once-per-block flags.
+    bool key_change_seen = false;
+    bool volta_seen = false;
+    bool segno_seen = false;
+    bool mbrest_seen = false;
+    int mbrest_len = 0;           // the block's multibar rest, in bars
+    int mbrest_bar = 0;           // bar of the block holding it (0: none)
+    int mbrest_mismatch = 0;
+    bool block_starts_with_meter = false;
+
+    // Switches of the body.
+    bool figures_in_block = false;   // g1etnote result: the block holds figures
+    bool figure_switch = true;       // "F" turns off figures marking the block
+    bool ao_flag = false;            // set by option "Ao"
+    bool ps_slurs = false;           // option "Ap": PostScript slurs
+    int last_line_break = 0;         // system number of the latest "L"
+    int last_page_break = 0;         // page number of the latest forced page break
+    char last_nonblank = ' ';        // last non-blank character read in the body
+};
+
+// Shared record `a1ll`: pass-1 note data of the current block, and the time
+// list of the bar being spaced.
+struct A1ll {
+    std::array<int, kMaxStaves + 1> nvmx{};                    // voices on each staff (1 or 2)
+    std::array<std::array<int, 3>, kMaxStaves + 1> ivmx{};     // voice number of voice j of a staff
+    std::array<int, kMaxVoices + 1> nn{};                      // notes so far in the block
+    std::array<int, kMaxVoices + 1> voice_time{};              // time so far in the block, 64ths
+    std::array<std::array<int, kMaxNotes + 2>, kMaxVoices + 1> note_dur{};
+    std::array<std::array<bool, kMaxNotes + 2>, kMaxVoices + 1> note_is_rest{};
+    std::array<std::array<std::uint32_t, kMaxNotes + 2>, kMaxVoices + 1> pass1_flags{};
+    // Notes of each voice up to the end of each bar of the block (bar 0 holds 0).
+    std::array<std::array<int, kMaxBlockBars + 1>, kMaxVoices + 1> block_note_count{};
+
+    // Time list of the bar being spaced (up to 200 events).
+    int event_count = 0;
+    std::array<int, kMaxEvents + 1> event_voice{};
+    std::array<int, kMaxEvents + 1> event_note{};
+    std::array<float, kMaxEvents + 1> event_time{};
+    std::array<float, kMaxEvents + 1> event_gap{};
+    std::array<float, kMaxEvents + 1> event_dur{};
+    std::array<int, kMaxVoices + 1> bar_note_count{};
+    int block_bar = 0;  // index of the bar being spaced within the block
+};
+
+// Bits of pass1_flags.
+constexpr int kXtupletDoubled = 18;  // this xtuplet note counts as two units
+constexpr int kXtupletDotted = 27;   // this xtuplet note is dotted; the next is halved
+
+}  // namespace zuv

@@ -1,0 +1,91 @@
+// The command line, the input file, the log and the loading limits, as a user sees them.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::crlf;
+using zuv_e2e::Scratch;
+
+namespace {
+
+const std::string kHeader =
+    "1 1 4 4 4 4 0 0 1 1 20 0\n"
+    "Piano\n"
+    "t\n"
+    "./\n";
+
+const std::string kBanner = " This is eZUV, Version 0000 , 31 May 08\n";
+
+TEST(Driver, BannerOpeningLineAndLogForAJobName) {
+    Scratch s;
+    s.write("song.zuv", kHeader);
+    auto r = s.run({"song"});
+    std::string opening = " Opening song.zuv" + std::string(47 - 8, ' ') + "\n";
+    EXPECT_EQ(r.console.substr(0, kBanner.size() + opening.size()), kBanner + opening);
+    std::string log = s.read("song.zul");
+    EXPECT_EQ(log.substr(0, 40 + 57), crlf("This is eZUV, Version 0000 , 31 May 08\nOpening song.zuv" + std::string(39, ' ') + "\n"));
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     0\n"));
+}
+
+TEST(Driver, ExtensionOnTheCommandLineOpensTheSameInput) {
+    Scratch s;
+    s.write("song.zuv", kHeader);
+    for (std::string arg : {"song.zuv", "song.ZUV"}) {
+        auto r = s.run({arg});
+        EXPECT_NE(r.console.find(" Opening song.zuv"), std::string::npos) << arg;
+    }
+}
+
+TEST(Driver, UpperCaseInputFileIsFoundWhenTheLowerCaseOneIsMissing) {
+    Scratch s;
+    s.write("song.ZUV", kHeader);
+    auto r = s.run({"song"});
+    EXPECT_NE(r.console.find(" Opening song.ZUV"), std::string::npos);
+}
+
+TEST(Driver, MissingFileStopsWithoutALog) {
+    Scratch s;
+    auto r = s.run({"nothere"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, " Cannot find file nothere.zuv" + std::string(47 - 11, ' ') + "\n");
+    EXPECT_FALSE(s.exists("nothere.zul"));
+}
+
+TEST(Driver, PromptReadsTheJobNameFromStandardInput) {
+    Scratch s;
+    s.write("song.zuv", kHeader);
+    auto r = s.run({}, "song\n");
+    std::string prompt =
+        " You could have entered a jobname on the command line,\n       but you may enter one now:\n";
+    EXPECT_EQ(r.console.substr(0, prompt.size() + kBanner.size()), prompt + kBanner);
+}
+
+TEST(Driver, CommandLineRefusals) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdin_text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"song", "-o"}, "", " Illegal option on command line\n"},
+        {{"-x", "song"}, "", " Illegal option on command line\n"},
+        {{}, "", " You could have entered a jobname on the command line,\n       but you may enter one now:\n"
+                 " No was jobname entered. Try again.\n"},
+        {{std::string(45, 'a')}, "", " Jobname is too long. Try again.\n"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        auto r = s.run(c.args, c.stdin_text);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, c.message);
+    }
+}
+
+TEST(Driver, ThreeArgumentsTakeTheFirstAsJobName) {
+    Scratch s;
+    s.write("song.zuv", kHeader);
+    auto r = s.run({"song", "x", "y"});
+    EXPECT_NE(r.console.find(" Opening song.zuv"), std::string::npos);
+}
+
+}  // namespace
