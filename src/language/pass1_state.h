@@ -65,6 +65,10 @@ struct C1omget {
     int last_line_break = 0;         // system number of the latest "L"
     int last_page_break = 0;         // page number of the latest forced page break
     char last_nonblank = ' ';        // last non-blank character read in the body
+
+    // Fields added for the note, rest, chord and xtuplet parser (g1etnote).
+
+    // Fields added for the block, layout, option and note-attached symbol checks.
 };
 
 // Shared record `a1ll`: pass-1 note data of the current block, and the time

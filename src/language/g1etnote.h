@@ -1,0 +1,13 @@
+// The pass-1 parser: one symbol of the body per call, with every check.
+#pragma once
+
+namespace zuv {
+
+struct Job;
+
+// Reads and checks one symbol. block_continues is set to 0 when the last voice
+// of the block has ended. Also sets c1omget.figures_in_block and c1omget.ao_flag,
+// and c1omget.end_of_input when the input is exhausted.
+void g1etnote(Job& job, int& block_continues);
+
+}  // namespace zuv
