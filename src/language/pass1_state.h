@@ -69,6 +69,8 @@ struct C1omget {
     // Fields added for the note, rest, chord and xtuplet parser (g1etnote).
 
     // Fields added for the block, layout, option and note-attached symbol checks.
+    bool midi_macro_recording = false;                // a MIDI macro is being recorded ("IMR")
+    std::array<bool, kMaxMacros + 1> midi_macro_recorded{};  // MIDI macro n has been recorded
 };
 
 // Shared record `a1ll`: pass-1 note data of the current block, and the time
