@@ -141,6 +141,7 @@ void g1et_barline(Job& job) {
     int c = column(job);
     if (!on_bar_line(job)) err1(job, c, "Bar line marker out of place!");
     if (job.c1omget.user_shift_on) err1(job, c, "Bar ended with user-defined shift still on!");
+    if (peek1(job, c + 1) == ' ') nextc(job);
 }
 
 // ---------------------------------------------------------------- "m"
