@@ -16,6 +16,7 @@
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/finalcopy.h"
 #include "pass2/pass2_state.h"
 
 namespace zuv {
@@ -69,6 +70,7 @@ struct Job {
     Comoct comoct;
     Combc combc;
     Pass2Bar p2bar;
+    FinalSpaces final_spaces;
 
     // MIDI.
     Commidi commidi;
