@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "bar/beamgroup.h"
+#include "bar/beams.h"
 #include "common/io.h"
 #include "common/limits.h"
 #include "common/scratch.h"
@@ -69,6 +71,9 @@ struct Job {
     Comoct comoct;
     Combc combc;
     Pass2Bar p2bar;
+    Comnsp comnsp;
+    Comeskz2 comeskz2;
+    Combeam combeam;
 
     // MIDI.
     Commidi commidi;

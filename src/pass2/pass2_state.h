@@ -2,6 +2,10 @@
 // helpers' switches, and the values of the current system and bar.
 #pragma once
 
+#include <array>
+
+#include "common/limits.h"
+
 namespace zuv {
 
 // Shared record `comlast`.
@@ -35,6 +39,11 @@ struct Pass2Bar {
     float effective_interstaff = 0;
     int beam_meter_kind = 1;
     int beam_groups = 1;
+
+    // Beam grouping, note output and beams.
+    int cur_event = 0;                   // the time-list event being written (set by the bar assembly)
+    // Voice 1 notes of the block that carry a figure (set by the pass-2 reader).
+    std::array<bool, kMaxNotes + 2> note_has_figure{};
 };
 
 }  // namespace zuv
