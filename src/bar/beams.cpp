@@ -560,6 +560,10 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     int v = a.ivx;
     VoiceBeam& s = state(job);
     int f = beam_first(job);
+    // A forced beam closed and continued (]-[) resumes at the current note,
+    // whether the piece is a beam of its own or lies inside the voice's beam.
+    int cur = cur_note(job);
+    if (cur > f && cur <= beam_last(job) && btest(a.note_flags_3[v][cur], nf3::kBeamContinued)) f = cur;
     int m = mult(a, v, f);
     s.note_written = false;
     bool continuation = btest(a.note_flags_3[v][f], nf3::kBeamContinued);
@@ -568,9 +572,15 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     if (s.xtup_state == 0 && !continuation) {
         setupb(job);
     } else if (continuation) {
-        if (s.beam_resume_count < s.beam_break_count) ++s.beam_resume_count;
-        if (s.beam_resume_count >= 1)
+        if (s.beam_resume_count < s.beam_break_count) {
+            ++s.beam_resume_count;
             s.beam_height = s.beam_break_height[static_cast<std::size_t>(s.beam_resume_count)];
+        } else {
+            // No break recorded for this piece: follow the line of the piece before.
+            s.beam_height = nint(static_cast<float>(s.origin_height) +
+                                 static_cast<float>(s.beam_slope) * (a.note_xpos[v][f] - s.origin_x) /
+                                     job.p2bar.slope_scale);
+        }
     }
     s.beam_drawn = 1;
 
@@ -661,6 +671,10 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
                              static_cast<float>(s.beam_height));
         s.xtup_state = 0;
     }
+    if (!continuation) {
+        s.origin_x = a.note_xpos[v][f];
+        s.origin_height = s.beam_height;
+    }
     int middle = ncmid(job, a.iv, f);
     text += notefq(job, s.beam_height, middle);
     text += slope_arg(s.beam_slope);
@@ -735,6 +749,8 @@ void beamid(Job& job, std::string& text) {
     } else {
         ntrbbb(job, m, 'n', dir, number, text);
     }
+    // A forced beam closed here and continued at the next note (]-[).
+    if (btest(a.note_flags_3[v][j], nf3::kBeamClosedContinued)) ntrbbb(job, 1, 't', dir, number, text);
     beam_note_text(job, j, number, text);
 }
 

@@ -45,6 +45,8 @@ struct VoiceBeam {
     int beam_resume_count = 0;
     float raw_slope = 0;        // slope before scaling, kept for xtuplet brackets
     float first_xrel = 0;       // position of the first non-rest note relative to the beam start
+    float origin_x = 0;         // position and height where the current forced beam opened,
+    int origin_height = 0;      // followed by its continuation pieces
     int number_level = 0;       // level of the last xtuplet number placed
     int xtup_g = 0;             // side of the last xtuplet number (+1 above, -1 below)
     // Set when beamstrt itself wrote the current note (a beam's leading rest);

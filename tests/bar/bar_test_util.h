@@ -77,7 +77,9 @@ struct BarJob {
         for (int j = n1; j <= n2; ++j) {
             job.p2bar.cur_event = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
             bool have_beam = s.beam_index <= bar.beam_count[v];
-            if (have_beam && a.beam_first[v][s.beam_index] == j) {
+            bool resumes = have_beam && j > a.beam_first[v][s.beam_index] && j <= a.beam_last[v][s.beam_index] &&
+                           btest(a.note_flags_3[v][j], nf3::kBeamContinued);
+            if (have_beam && (a.beam_first[v][s.beam_index] == j || resumes)) {
                 beamstrt(job, text, bar, 1);
                 if (s.note_written) continue;
             }

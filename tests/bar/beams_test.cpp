@@ -146,6 +146,20 @@ TEST(Beams, UserHeightAdjustmentRaisesTheBeam) {
     EXPECT_EQ(voice1(b).beam_height, 36);
 }
 
+TEST(Beams, ForcedBeamClosedAndContinuedReopensAtTheNextNote) {
+    BarJob b;
+    All& a = b.job.all;
+    fill_bar(b, {{8, 30}, {8, 30}, {8, 30}, {8, 30}, {32, 30}});
+    ibset(a.note_flags_3[1][2], nf3::kBeamClosedContinued);
+    ibset(a.note_flags_3[1][3], nf3::kBeamContinued);
+    a.fbeam_count[1] = 1;
+    a.fbeam_start[1][1] = 0;
+    a.fbeam_end[1][1] = 32;
+    a.fbeam_kind[1][1] = 'u';
+    make1bar(b.job, b.bar);
+    EXPECT_EQ(b.write_voice(1), "\\ibu1d0\\qb1d\\tbu1\\qb1d\\ibu1d0\\qb1d\\tbu1\\qb1d\\hu d");
+}
+
 TEST(Xtuplets, BeamedTripletNumberAtTheMiddleNote) {
     BarJob b;
     fill_bar(b, {{0, 30}, {0, 30}, {16, 30}, {16, 30}, {32, 30}});
