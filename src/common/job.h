@@ -18,6 +18,7 @@
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/finalcopy.h"
 #include "pass2/pass2_state.h"
 
 namespace zuv {
@@ -74,6 +75,7 @@ struct Job {
     Comnsp comnsp;
     Comeskz2 comeskz2;
     Combeam combeam;
+    FinalSpaces final_spaces;
 
     // MIDI.
     Commidi commidi;
