@@ -16,6 +16,8 @@
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/finalcopy.h"
+#include "pass2/pass2_state.h"
 
 namespace zuv {
 
@@ -64,6 +66,11 @@ struct Job {
     // Pass 2.
     HeaderData header2;
     All all;
+    Comlast comlast;
+    Comoct comoct;
+    Combc combc;
+    Pass2Bar p2bar;
+    FinalSpaces final_spaces;
 
     // MIDI.
     Commidi commidi;
