@@ -13,9 +13,11 @@
 #include "language/header.h"
 #include "language/macros.h"
 #include "language/notestore.h"
+#include "language/pass2_records.h"
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/pass2_state.h"
 
 namespace zuv {
 
@@ -64,6 +66,22 @@ struct Job {
     // Pass 2.
     HeaderData header2;
     All all;
+
+    // Pass-2 reader, preamble and text helpers (p2read).
+    Comlast comlast;
+    Pass2Tex p2tex;
+    Comoct comoct;
+    Combc combc;
+    Comtitl comtitl;
+    Pass2Options p2opt;
+    Comslur comslur;
+    Comgrace comgrace;
+    Comdyn comdyn;
+    Comtrill comtrill;
+    Comcb comcb;
+    Comfig comfig;
+    Comarp comarp;
+    Comudsp comudsp;
 
     // MIDI.
     Commidi commidi;
