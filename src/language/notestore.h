@@ -99,6 +99,12 @@ struct All {
     int key_offset = 0;               // key change from a transposition
     int key = 0;                      // key in force, sharps positive
     int two_voice_staves = 0;         // staves of this block with a second voice
+    int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
+    bool key_change_waiting = false;  // a key change for the next bar's first note
+    bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
+    char repeat_letter = 'E';         // its bar-line letter
+    bool volta_open_reading = false;  // a volta started and not yet ended
+    int multibar_note = 0;            // note index of the block's multibar rest (voice being read)
     char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
     int volta_count = 0;
     std::array<std::string, kMaxVoltasPerBlock + 1> volta_text{};  // 20 characters each

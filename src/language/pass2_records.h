@@ -146,6 +146,7 @@ constexpr int kHGiven = 31;
 struct Comcb {
     int cb_count = 0;
     std::array<std::uint32_t, kMaxBreaths + 1> cb_word{};
+    std::array<int, kMaxBreaths + 1> cb_key{};  // note index * 16 + voice, without the 10-bit limit
 };
 
 namespace cbword {
