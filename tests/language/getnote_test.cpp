@@ -2,6 +2,7 @@
 // the records of the other symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
