@@ -1,82 +1,63 @@
 #include "bar/texhelpers.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
-#include "common/text.h"
 #include "driver/diagnostics.h"
 
 namespace zuv {
 
-void addstr(Job& job, std::string_view text, int len, std::string& out_line, int& out_line_len) {
-    std::string_view piece = text.substr(0, std::min(text.size(), static_cast<std::size_t>(std::max(len, 0))));
-    int n = out_line_len;
-    int m = static_cast<int>(piece.size());
-    if (n + m > kOutLineBreak) {
-        if (job.comlast.is_last_pass) job.unit11.write(out_line.substr(0, static_cast<std::size_t>(n)) + "%");
-        out_line = padded(piece, kOutLineLen);
-        out_line_len = m;
+void addstr(Job& job, std::string_view text, OutLine& line) {
+    int n = line.len();
+    int m = static_cast<int>(text.size());
+    if (n + m > 72) {
+        if (job.comlast.is_last_pass) job.unit11.write(line.text + "%");
+        line.text.assign(text.substr(0, std::min<std::size_t>(text.size(), 80)));
         return;
     }
-    std::string joined = n > 0 ? out_line.substr(0, static_cast<std::size_t>(n)) : std::string();
-    joined += piece;
-    out_line = padded(joined, kOutLineLen);
-    out_line_len = n + m;
+    line.text.append(text);
+    if (line.text.size() > 80) line.text.resize(80);
 }
 
-void addblank(std::string& note_text, int& note_len) {
-    note_text = std::string(" ") + (note_text.empty() ? ' ' : note_text[0]);
-    note_len = 2;
+void addblank(std::string& note) {
+    if (note.size() == 1) note = " " + note;
 }
 
-void istring(int i, std::string& text, int& len) {
-    if (i == 0) {
-        text = "0";
-        len = 1;
-        return;
+std::string istring(int i) {
+    if (i == 0) return "0";
+    std::string s = std::to_string(i);
+    if (s.size() == 1) return s;
+    return "{" + s + "}";
+}
+
+char upcaseq(Job& job, char c) {
+    int code = static_cast<unsigned char>(c);
+    if (code < 61 || code > 121) {
+        console_line(job, std::string("Warning, upcaseq was called with improper argument: ") + c);
+        stop1(job);
     }
-    int digits = static_cast<int>(std::log10(std::abs(i) * 1.0001)) + 1;
-    int k = digits + (i < 0 ? 1 : 0);
-    if (k == 1) {
-        text = std::string(1, static_cast<char>('0' + i));
-        len = 1;
-        return;
-    }
-    text = "{" + fmt_i(i, k) + "}";
-    len = k + 2;
+    return static_cast<char>(code - 32);
 }
 
-namespace {
-
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
-
-}  // namespace
-
-void notefq(Job& job, std::string& note_text, int& note_len, int level, int mid_level) {
-    char letter = static_cast<char>('a' + floor_mod(level + 1, 7));
-    int octave = floor_div(level + 1, 7) - 4;
-    if (mid_level == 23) letter = upcaseq(job, letter);
+std::string notefq(Job& job, int level, int middle) {
+    // Keep the operands positive: level + 1 + 70 shifts by ten whole octaves.
+    int shifted = level + 1 + 70;
+    char letter = static_cast<char>('a' + shifted % 7);
+    int octave = shifted / 7 - 10 - 4;
+    if (middle == 23) letter = upcaseq(job, letter);
     int& state = job.comoct.octave_state;
+    std::string text;
     if (octave == state) {
-        note_text = std::string(1, letter);
-        note_len = 1;
-        return;
+        text = std::string(1, letter);
+    } else {
+        int j = octave - state;
+        char mark = j > 0 ? '\'' : '`';
+        text = "{" + std::string(static_cast<std::size_t>(std::abs(j)), mark) + letter + "}";
     }
-    int j = std::abs(octave - state);
-    note_text = "{" + std::string(static_cast<std::size_t>(j), octave > state ? '\'' : '`') + letter + "}";
-    note_len = j + 3;
     state = octave;
-}
-
-char upcaseq(Job& job, char in) {
-    int code = static_cast<unsigned char>(in);
-    if (code >= 61 && code <= 121) return static_cast<char>(code - 32);
-    console_line(job, std::string("Warning, upcaseq was called with improper argument: ") + in);
-    stop1(job);
+    return text;
 }
 
 int ncmid(Job& job, int staff, int note) {
@@ -84,35 +65,37 @@ int ncmid(Job& job, int staff, int note) {
     int count = a.clef_change_count[staff];
     if (count <= 1) return a.clef_change_mid[staff][1];
     int event = igetbits(a.note_flags_2[a.ivx][note], 8, nf2::kEventIndex);
-    float t = a.event_time[event];
-    for (int k = std::min(count, 10); k >= 1; --k)
-        if (a.clef_change_time[staff][k] - kTimeTolerance < t) return a.clef_change_mid[staff][k];
+    float t = event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f;
+    for (int k = count; k >= 1; --k)
+        if (a.clef_change_time[staff][k] - 0.001f < t) return a.clef_change_mid[staff][k];
     console_line(job, "Problem in ncmid()");
     stop1(job);
 }
 
-char ulfq(const Job& job, float level, int mid_level) {
-    float d = level - static_cast<float>(mid_level);
-    if (d < -0.001f) return 'u';
-    if (std::fabs(d) < 0.001f && job.combc.mid_line_stem_up && mid_level == 23) return 'u';
+char ulfq(const Job& job, int level, int middle) {
+    int d = level - middle;
+    if (d < 0) return 'u';
+    if (d == 0 && job.combc.mid_line_stem_up && middle == 23) return 'u';
     return 'l';
 }
 
-char udqq(const Job& job, int level, int mid_level, std::uint32_t flags4, int voices_on_staff, int ivx,
+char udqq(const Job& job, int level, int middle, std::uint32_t flags4, int voices_on_staff, int ivx,
           int staff_count) {
     if (btest(flags4, nf4::kStemGiven)) return btest(flags4, nf4::kStemUp) ? 'u' : 'l';
-    if (voices_on_staff == 1) return ulfq(job, static_cast<float>(level), mid_level);
+    if (voices_on_staff == 1) return ulfq(job, level, middle);
     return ivx > staff_count ? 'u' : 'l';
 }
 
 int log2(int n) { return static_cast<int>(std::log(static_cast<double>(n)) / 0.693147181 + 1e-8); }
 
-bool isdotted(const NoteInts& durations, int voice, int note) {
-    int dur = durations[voice][note];
-    if (dur == 0) return false;
-    if (note > 1 && durations[voice][note - 1] == 0) return false;
-    double l = std::log(static_cast<double>(dur)) / 0.693147181 + kTimeTolerance / 2;
-    return l - std::floor(l) > kTimeTolerance;
+bool isdotted(const Job& job, int voice, int note) {
+    const All& a = job.all;
+    int d = a.note_dur[voice][note];
+    if (d == 0) return false;
+    if (note > 1 && a.note_dur[voice][note - 1] == 0) return false;
+    double l = std::log(static_cast<double>(d)) / 0.693147181;
+    double frac = l + 0.0005 - std::floor(l + 0.0005);
+    return frac > 0.001;
 }
 
 }  // namespace zuv

@@ -17,6 +17,7 @@
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/finalcopy.h"
 #include "pass2/pass2_state.h"
 
 namespace zuv {
@@ -66,12 +67,14 @@ struct Job {
     // Pass 2.
     HeaderData header2;
     All all;
-
-    // Pass-2 reader, preamble and text helpers (p2read).
     Comlast comlast;
-    Pass2Tex p2tex;
     Comoct comoct;
     Combc combc;
+    Pass2Bar p2bar;
+    FinalSpaces final_spaces;
+
+    // Pass-2 reader and preamble (p2read).
+    Pass2Tex p2tex;
     Comtitl comtitl;
     Pass2Options p2opt;
     Comslur comslur;

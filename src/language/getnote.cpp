@@ -957,7 +957,7 @@ void options_symbol(Job& job) {
                 if (job.all.first_block) job.p2tex.keep_interstaff = !job.p2tex.keep_interstaff;
                 break;
             case 'T':
-                job.p2tex.xtuplet_defs = true;
+                job.p2bar.xtuplet_defs = true;
                 scan2::skip_to_blank(job);
                 return;
             case 'S':

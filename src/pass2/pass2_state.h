@@ -1,6 +1,5 @@
-// Pass-2 state that the TeX writers share: the writing-run switch, the
-// preamble's results, the text helpers' little state, and the page, movement,
-// title and option requests that the pass-2 reader collects for the driver.
+// Pass-2 state shared by the TeX writers: whether this run writes, the text
+// helpers' switches, and the values of the current system and bar.
 #pragma once
 
 #include <array>
@@ -10,39 +9,53 @@
 
 namespace zuv {
 
-// Shared record `comlast`: only the run with is_last_pass set writes TeX text.
+// Shared record `comlast`.
 struct Comlast {
-    bool is_last_pass = false;
+    bool is_last_pass = true;  // only the writing run of pass 2 writes TeX text
 };
 
-// Values the preamble writer reads and the ones it leaves for the rest of pass 2.
+// Shared records of the TeX text helpers.
+struct Comoct {
+    int octave_state = 0;  // octave of the last note letter written
+};
+struct Combc {
+    int mid_line_stem_up = 1;  // a note on a bass staff's middle line counts as below it
+};
+
+// Values of the current system and bar that beams, notes and bars read.
+struct Pass2Bar {
+    float stem_length = 6.0f;            // levels
+    float beam_spread_limit = 8.2f;      // beam_consts
+    float shortest_stem = 3.9f;
+    float slope_scale = 1.0f;            // musicsize * 2.98156 / page_width_pt * sys_units
+    int system_counter = 0;
+    float indent_fraction = 0;
+    bool has_figures = false;
+    int figure_drop = 4;                 // of the current system
+    bool xtuplet_defs = false;           // option AT
+    float notehead_width_pt = 0;         // from the hand-over
+    float points_per_unit = 0;           // of the current system
+    bool uses_musixpoi = false;          // shared record `compoi`
+    bool uses_musixbbm = false;          // shared record `combbm`
+    float effective_interstaff = 0;
+    int beam_meter_kind = 1;
+    int beam_groups = 1;
+};
+
+// Values the preamble writer reads and the ones it leaves for the rest of pass 2
+// (effective_interstaff, uses_musixpoi/bbm, xtuplet_defs and indent_fraction are in Pass2Bar).
 struct Pass2Tex {
     // Inputs (from the header and the pass-1 hand-over).
     int start_key = 0;
     float page_width_pt = 524;
     float page_height_pt = 740;
-    float indent_fraction = 0;
     float after_rule_skip_pt = 0;
-    bool xtuplet_defs = false;      // option AT
     bool keep_interstaff = false;   // option Av in the first block
     std::array<int, kMaxInstruments + 1> inst_staff_now{};  // current staves of each instrument
 
     // Outputs.
     int large_interstaff = 0;       // 1: the \Interligne form of staff spacing
-    float effective_interstaff = 0;
     std::array<int, kMaxInstruments + 1> inst_name_len{};
-    bool uses_musixpoi = false;     // set by note output
-    bool uses_musixbbm = false;     // set by beams of more than four lines
-};
-
-// Shared record `comoct`: octave of the last note letter written by notefq.
-struct Comoct {
-    int octave_state = 0;
-};
-
-// Shared record `combc`: a note on a bass staff's middle line counts as below it.
-struct Combc {
-    int mid_line_stem_up = 1;
 };
 
 // Shared record `comtitl`: the title block of the "T" symbols.

@@ -67,12 +67,13 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
              int noinst, int musicsize, float interstaff, int print_meter_num, int print_meter_den,
              int& large_interstaff, float after_rule_skip_pt, int tex_slurs) {
     Pass2Tex& t = job.p2tex;
+    Pass2Bar& b = job.p2bar;
     if (interstaff > 20 && !t.keep_interstaff) {
         large_interstaff = 1;
-        t.effective_interstaff = 10;
+        b.effective_interstaff = 10;
     } else {
         large_interstaff = 0;
-        t.effective_interstaff = interstaff;
+        b.effective_interstaff = interstaff;
     }
     t.large_interstaff = large_interstaff;
     for (int i = 1; i <= noinst && i <= kMaxInstruments; ++i) t.inst_staff_now[i] = job.header2.inst_staff_count[i];
@@ -133,7 +134,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
 
     out.write("\\generalsignature{" + fmt_i(t.start_key, 2) + "}%");
     wgmeter(job, print_meter_num, print_meter_den);
-    int p = nearest(t.indent_fraction * t.page_width_pt);
+    int p = nearest(b.indent_fraction * t.page_width_pt);
     out.write("\\parindent " + fmt_i(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
     out.write("\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
     if (large_interstaff)
@@ -143,7 +144,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
                   "}\\relax");
     if (staff_count == 1) out.write("\\nostartrule");
     out.write("\\readmod{" + name + "}");
-    if (t.xtuplet_defs) {
+    if (b.xtuplet_defs) {
         out.write("\\input tuplet\\def\\xnumt#1#2#3{\\zcharnote{#2}{~}\\def\\tuplettxt{\\smalltype\\it{#3}\\/\\/}}%");
         out.write("\\let\\ovbkt\\uptuplet\\let\\unbkt\\downtuplet%");
     }

@@ -16,7 +16,7 @@ struct Job;
 using ClefChars = std::array<char, kMaxStaves + 2>;
 
 // Writes the preamble to the TeX text stream (only in the writing run). Sets
-// large_interstaff and p2tex.effective_interstaff in every run, and
+// large_interstaff and p2bar.effective_interstaff in every run, and
 // p2tex.inst_name_len in the writing run. Instrument staves and names come
 // from job.header2, the other inputs from job.p2tex.
 void topfile(Job& job, const std::string& job_name, int job_len, int staff_count, const ClefChars& clef_chars,

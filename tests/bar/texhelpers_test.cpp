@@ -16,13 +16,11 @@ TEST(Addstr, BreaksBeforePassingColumn72) {
         MemoryIo io;
         Job job(io);
         job.comlast.is_last_pass = writing;
-        std::string line(80, ' ');
-        int len = 0;
+        OutLine line;
         std::string forty(40, 'a');
-        addstr(job, forty, 40, line, len);
-        addstr(job, std::string(40, 'b'), 40, line, len);
-        EXPECT_EQ(len, 40);
-        EXPECT_EQ(line, std::string(40, 'b') + std::string(40, ' '));
+        addstr(job, forty, line);
+        addstr(job, std::string(40, 'b'), line);
+        EXPECT_EQ(line.text, std::string(40, 'b'));
         if (writing)
             EXPECT_EQ(job.unit11.records(), std::vector<std::string>{forty + "%"});
         else
@@ -30,17 +28,18 @@ TEST(Addstr, BreaksBeforePassingColumn72) {
     }
 }
 
-TEST(Addstr, FillsOneLineUpTo72) {
+TEST(Addstr, FillsOneLineUpTo72AndCutsAt80) {
     MemoryIo io;
     Job job(io);
     job.comlast.is_last_pass = true;
-    std::string line(80, ' ');
-    int len = 0;
-    addstr(job, std::string(32, 'a'), 32, line, len);
-    addstr(job, std::string(40, 'b'), 40, line, len);
-    EXPECT_EQ(len, 72);
-    EXPECT_EQ(line.substr(0, 72), std::string(32, 'a') + std::string(40, 'b'));
+    OutLine line;
+    addstr(job, std::string(32, 'a'), line);
+    addstr(job, std::string(40, 'b'), line);
+    EXPECT_EQ(line.text, std::string(32, 'a') + std::string(40, 'b'));
     EXPECT_TRUE(job.unit11.empty());
+    addstr(job, std::string(90, 'c'), line);  // too long for any line: a line of its own, cut
+    EXPECT_EQ(line.text, std::string(80, 'c'));
+    EXPECT_EQ(job.unit11.records().size(), 1u);
 }
 
 TEST(Istring, BareDigitsAndBracedNumbers) {
@@ -48,13 +47,13 @@ TEST(Istring, BareDigitsAndBracedNumbers) {
         int i;
         const char* text;
     } cases[] = {{0, "0"}, {9, "9"}, {10, "{10}"}, {-1, "{-1}"}, {123, "{123}"}, {-12, "{-12}"}};
-    for (const Case& c : cases) {
-        std::string text;
-        int len = 0;
-        istring(c.i, text, len);
-        EXPECT_EQ(text, c.text) << c.i;
-        EXPECT_EQ(len, static_cast<int>(text.size()));
-    }
+    for (const Case& c : cases) EXPECT_EQ(istring(c.i), c.text) << c.i;
+}
+
+TEST(Addblank, OneLetterGetsABlank) {
+    std::string note = "c";
+    addblank(note);
+    EXPECT_EQ(note, " c");
 }
 
 TEST(Notefq, OctaveMarksFollowTheOctaveState) {
@@ -68,11 +67,7 @@ TEST(Notefq, OctaveMarksFollowTheOctaveState) {
     auto run = [&](int start, std::initializer_list<Step> steps) {
         job.comoct.octave_state = start;
         for (const Step& s : steps) {
-            std::string text;
-            int len = 0;
-            notefq(job, text, len, s.level, s.mid);
-            EXPECT_EQ(text, s.text) << s.level;
-            EXPECT_EQ(len, static_cast<int>(text.size()));
+            EXPECT_EQ(notefq(job, s.level, s.mid), s.text) << s.level;
             EXPECT_EQ(job.comoct.octave_state, s.state_after);
         }
     };
@@ -116,16 +111,17 @@ TEST(Durations, Log2AndIsdotted) {
     } cases[] = {{1, 0}, {2, 1}, {3, 1}, {16, 4}, {24, 4}, {64, 6}, {128, 7}};
     for (const Case& c : cases) EXPECT_EQ(log2(c.n), c.log) << c.n;
 
-    NoteInts dur{};
+    MemoryIo io;
+    Job job(io);
     int notes[] = {24, 28, 12, 16, 0, 8, 64};
-    for (int j = 0; j < 7; ++j) dur[1][j + 1] = notes[j];
-    EXPECT_TRUE(isdotted(dur, 1, 1));
-    EXPECT_TRUE(isdotted(dur, 1, 2));
-    EXPECT_TRUE(isdotted(dur, 1, 3));
-    EXPECT_FALSE(isdotted(dur, 1, 4));
-    EXPECT_FALSE(isdotted(dur, 1, 5));  // an inner xtuplet note
-    EXPECT_FALSE(isdotted(dur, 1, 6));  // after one
-    EXPECT_FALSE(isdotted(dur, 1, 7));
+    for (int j = 0; j < 7; ++j) job.all.note_dur[1][j + 1] = notes[j];
+    EXPECT_TRUE(isdotted(job, 1, 1));
+    EXPECT_TRUE(isdotted(job, 1, 2));
+    EXPECT_TRUE(isdotted(job, 1, 3));
+    EXPECT_FALSE(isdotted(job, 1, 4));
+    EXPECT_FALSE(isdotted(job, 1, 5));  // an inner xtuplet note
+    EXPECT_FALSE(isdotted(job, 1, 6));  // after one
+    EXPECT_FALSE(isdotted(job, 1, 7));
 }
 
 TEST(Ncmid, TheClefInForceAtTheNotesStart) {

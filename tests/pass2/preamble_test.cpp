@@ -49,7 +49,7 @@ const char* const kBanner[] = {"%%%%%%%%%%%%%%%%%", "%", "% song.tex", "%", "%%%
 
 TEST(Topfile, OneStaffPieceLineByLine) {
     Preamble p(header(1, 1, "4 4", 0, 20, "Flute\n", "t"));
-    p.job.p2tex.indent_fraction = 0.1f;
+    p.job.p2bar.indent_fraction = 0.1f;
     Lines expected(std::begin(kBanner), std::end(kBanner));
     Lines rest = {"\\input musixtex",
                   "\\input zuv",
@@ -147,7 +147,7 @@ TEST(Topfile, InterstaffForms) {
         Lines all = p.write(c.interstaff);
         EXPECT_NE(std::find(all.begin(), all.end(), c.line), all.end()) << c.line;
         EXPECT_EQ(p.large, c.large);
-        EXPECT_EQ(p.job.p2tex.effective_interstaff, c.effective);
+        EXPECT_EQ(p.job.p2bar.effective_interstaff, c.effective);
     }
 }
 
@@ -156,7 +156,7 @@ TEST(Topfile, MeasuringRunWritesNothing) {
     p.job.comlast.is_last_pass = false;
     EXPECT_TRUE(p.write(25).empty());
     EXPECT_EQ(p.large, 1);
-    EXPECT_EQ(p.job.p2tex.effective_interstaff, 10);
+    EXPECT_EQ(p.job.p2bar.effective_interstaff, 10);
 }
 
 TEST(Topfile, KeyOfThreeSharpsRaisesBarNumbersOverATrebleStaff) {
