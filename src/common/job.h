@@ -15,6 +15,7 @@
 #include "language/header.h"
 #include "language/macros.h"
 #include "language/notestore.h"
+#include "language/pass2_records.h"
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
@@ -76,6 +77,19 @@ struct Job {
     Comeskz2 comeskz2;
     Combeam combeam;
     FinalSpaces final_spaces;
+
+    // Pass-2 reader and preamble (p2read).
+    Pass2Tex p2tex;
+    Comtitl comtitl;
+    Pass2Options p2opt;
+    Comslur comslur;
+    Comgrace comgrace;
+    Comdyn comdyn;
+    Comtrill comtrill;
+    Comcb comcb;
+    Comfig comfig;
+    Comarp comarp;
+    Comudsp comudsp;
 
     // MIDI.
     Commidi commidi;
