@@ -9,7 +9,9 @@
 //   5. list-directed npages, hsize_pt, vsize_pt, nsyst;
 //   then per page, list-directed: its systems, glue_half, staff_distance;
 //   then per system: its first bar (I5); points per unit (1PE12.5); I5 its bars
-//   followed by E12.3 units, fixed width, indent, space_exponent, space_scale.
+//   followed by units, fixed width, indent, space_exponent, space_scale, each
+//   1PE12.3 (the record's format is "(1pe12.5/i5,5e12.3)", whose scale factor
+//   carries over to the E fields).
 // There is no record after the last system. The flag file (unit 13) holds
 // figure_flag in I5.
 #include <algorithm>
@@ -301,8 +303,10 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         const float indent = m > 0 ? p.movement_indent[at(m)] : 0.0f;
         p.first_indent = indent;
         job.unit12.write(fmt_1pe(sp.points_per_unit, 12, 5));
-        job.unit12.write(fmt_i(N, 5) + fmt_e(sp.units, 12, 3) + fmt_e(X, 12, 3) + fmt_e(indent, 12, 3) +
-                         fmt_e(job.comeon.space_exponent, 12, 3) + fmt_e(job.comeon.space_scale, 12, 3));
+        // The scale factor 1P of the format carries over to the five E fields.
+        job.unit12.write(fmt_i(N, 5) + fmt_1pe(sp.units, 12, 3) + fmt_1pe(X, 12, 3) +
+                         fmt_1pe(indent, 12, 3) + fmt_1pe(job.comeon.space_exponent, 12, 3) +
+                         fmt_1pe(job.comeon.space_scale, 12, 3));
         L = last;
     }
 }
