@@ -350,6 +350,8 @@ void pass1_account_block(Job& job, bool quiet) {
 
 void pass1_finish(Job& job, int& first_call, BarsPerSystem& bars_per_system, bool quiet) {
     settle_systems_and_pages(job);
+    // The body may have changed the music size ("S" with "m"); pass 2 takes the settled one.
+    job.p1.notehead_width = static_cast<float>(job.c1omget.musicsize) * 0.3f;
     write_header_records(job);
     write_page_records(job);
     write_system_records(job, first_call, bars_per_system);
