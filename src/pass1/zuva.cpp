@@ -22,7 +22,7 @@ constexpr float kNoteheadFactor = 0.3f;
 int meter_note_length(Job& job, int den) {
     for (int d = 1; d <= 64; d *= 2)
         if (den == d) return 64 / d;
-    printl(job, "The meter's denominator must be 1, 2, 4, 8, 16, 32 or 64, not " + fmt_int(den) + ".");
+    printl(job, "The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64");
     stop1(job);
 }
 
@@ -58,8 +58,16 @@ void settings(Job& job) {
     p.bar_extra_skips = 1.0f;
     p.notehead_width = static_cast<float>(h.musicsize) * kNoteheadFactor;
     const int beat = meter_note_length(job, h.meter_den);
+    if (h.meter_num < 1 || h.meter_num > 64) {
+        printl(job, "The meter in the header gives no usable bar length; its numerator must be 1 to 64");
+        stop1(job);
+    }
     g.full_bar_length = h.meter_num * beat;
     const int pickup = static_cast<int>(std::lround(h.mtrnum0 * static_cast<float>(beat)));
+    if (pickup < 0 || pickup > g.full_bar_length) {
+        printl(job, "The pickup (mtrnum0) in the header must lie between 0 and the bar length");
+        stop1(job);
+    }
     if (pickup != 0) {
         g.pickup_len = pickup;
         g.bar_number_offset = 1;

@@ -357,6 +357,48 @@ TEST(Pass1Layout, OptimiserRunsNeedPagesAndNoIncludeFile) {
     EXPECT_EQ(io.console_text, " Sorry, must have npages>0 for optimization.\n");
 }
 
+TEST(Pass1Layout, HeaderMetersThatCannotBeTimedStop) {
+    struct Case {
+        const char* numbers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 1 4 3 4 4 0 0 1 1 20 0", " The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64\n"},
+        {"1 1 0 4 4 4 0 0 1 1 20 0",
+         " The meter in the header gives no usable bar length; its numerator must be 1 to 64\n"},
+        {"1 1 4 4 4 4 5 0 1 1 20 0", " The pickup (mtrnum0) in the header must lie between 0 and the bar length\n"},
+    };
+    for (const Case& c : cases) {
+        MemoryIo io;
+        Job job(io);
+        load_store(job, header(c.numbers));
+        int nsyst = 0;
+        EXPECT_THROW(pass1_start(job, 1, nsyst, true), Stop) << c.numbers;
+        EXPECT_EQ(io.console_text, c.message) << c.numbers;
+    }
+}
+
+TEST(Pass1Layout, BarLengthsFromTheHeaderMeter) {
+    struct Case {
+        const char* numbers;
+        int full, pickup, lenbar, offset;
+    };
+    const Case cases[] = {
+        {"1 1 3 4 3 4 0 0 1 1 20 0", 48, 0, 48, 0},
+        {"1 1 6 8 6 8 1 0 1 1 20 0", 48, 8, 8, 1},
+        {"1 1 3 2 3 2 1.5 0 1 1 20 0", 96, 48, 48, 1},
+        {"1 1 12 16 12 16 0 0 1 1 20 0", 48, 0, 48, 0},
+    };
+    for (const Case& c : cases) {
+        Pass1 p(header(c.numbers), 1, true);
+        const C1omget& g = p.job.c1omget;
+        EXPECT_EQ(g.full_bar_length, c.full) << c.numbers;
+        EXPECT_EQ(g.pickup_len, c.pickup) << c.numbers;
+        EXPECT_EQ(g.lenbar, c.lenbar) << c.numbers;
+        EXPECT_EQ(g.bar_number_offset, c.offset) << c.numbers;
+    }
+}
+
 TEST(Pass1Layout, Bar4000Stops) {
     Pass1 p(header("1 1 4 4 4 4 0 0 1 1 20 0"), 1, true);
     p.job.c1omget.ibarcnt = kMaxBars - 1;
