@@ -270,6 +270,25 @@ TEST(Pass1Layout, KeyChangesWidenTheFixedPartOfTheSystem) {
     EXPECT_EQ(p.handover()[3], "   0.25000   16   16    2");
 }
 
+TEST(Pass1Layout, MeterChangesAndFixedSpaceWidenTheFixedPart) {
+    // 0.8 + 2/20, + 4.5/20 last, + 0.72 first; + 0.72 for the meter change
+    // opening bar 1, + 10/20 for 10 points of fixed space in bar 2.
+    Pass1 plain(header("1 1 4 4 4 4 0 0 1 1 20 0"));
+    plain.quarter_bars(2);
+    plain.finish();
+    EXPECT_EQ(plain.handover()[8].substr(17, 12), "   1.845E+00");
+
+    Pass1 p(header("1 1 4 4 4 4 0 0 1 1 20 0"));
+    p.job.c1omget.block_starts_with_meter = true;
+    p.job.p1.bar_fixed_space[2] = 10;
+    p.quarter_bars(2);
+    p.finish();
+    EXPECT_EQ(p.job.p1.meter_start_bar[1], 1);
+    EXPECT_EQ(p.job.p1.meter_start_bar[2], 0);
+    EXPECT_FALSE(p.job.c1omget.block_starts_with_meter);
+    EXPECT_EQ(p.handover()[8].substr(17, 12), "   3.065E+00");
+}
+
 TEST(Pass1Layout, ConsoleAndLogCountBarsFromZeroAfterAPickup) {
     Pass1 p(header("1 1 4 4 4 4 1 0 1 1 20 0"));
     p.block({{{16}}, {{16, 16, 16, 16}}, {{16, 16, 16, 16}}});
