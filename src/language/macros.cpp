@@ -160,6 +160,8 @@ int ntindex(const std::string& text, char target, int len) {
         if (i == t) {
             if (!inside) return i;
             t = next_target(i + 1);
+            // A target just before the closing backslash still lets the literal close.
+            if (at(i + 1) == '\\' && at(i + 2) == ' ') inside = false;
         } else if (inside && at(i + 1) == '\\' && at(i + 2) == ' ') {
             inside = false;
         } else if (!inside && at(i + 1) == ' ' && at(i + 2) == '\\') {
