@@ -1,45 +1,117 @@
 #include "common/format.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zuv {
 
-std::string fmt_int(long long v) { return std::to_string(v); }
+namespace {
 
-std::string fmt_i(long long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
+
+// Right-aligns text in w characters; text that does not fit becomes w asterisks.
+std::string right_align(const std::string& text, int w) {
+    if (w < 0 || text.size() > static_cast<std::size_t>(w)) return stars(w);
+    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
 }
 
+// printf of one non-negative value with one precision argument, any length.
+// glibc prints the exact binary value correctly rounded (ties to even), which
+// is also how gfortran rounds under its default rounding mode.
+std::string print_value(const char* format, int precision, double value) {
+    int n = std::snprintf(nullptr, 0, format, precision, value);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, precision, value);
+    return out;
+}
+
+// Infinity and NaN as gfortran writes them in a w-character numeric field.
+std::string non_finite(double v, int w) {
+    if (std::isnan(v)) return w < 3 ? stars(w) : right_align("NaN", w);
+    std::string sign = v < 0 ? "-" : "";
+    if (w < 3 + static_cast<int>(sign.size())) return stars(w);
+    return right_align(sign + (w >= 8 + static_cast<int>(sign.size()) ? "Infinity" : "Inf"), w);
+}
+
+// The exponent part of an E field: "E+ee", or "+eee" when it needs three digits.
+std::string exponent_text(int e) {
+    char buf[16];
+    if (std::abs(e) <= 99)
+        std::snprintf(buf, sizeof buf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+    else
+        std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', std::abs(e));
+    return buf;
+}
+
+// Splits printf's "%e" text "m.mmmme+XX" into the mantissa and the exponent.
+void split_e(const std::string& text, std::string& mantissa, int& exponent) {
+    std::size_t e = text.find('e');
+    mantissa = text.substr(0, e);
+    exponent = std::atoi(text.c_str() + e + 1);
+}
+
+// A fixed-point text "0.ddd" (or "-0.ddd") loses its leading zero when it is
+// one character too long for the field and a digit follows the point.
+std::string fit_optional_zero(std::string sign, std::string digits, int w) {
+    if (sign.size() + digits.size() > static_cast<std::size_t>(w > 0 ? w : 0) && digits.size() > 2 &&
+        digits.rfind("0.", 0) == 0)
+        digits.erase(0, 1);
+    return right_align(sign + digits, w);
+}
+
+}  // namespace
+
+std::string fmt_int(long long v) { return std::to_string(v); }
+
+std::string fmt_i(long long v, int w) { return right_align(std::to_string(v), w); }
+
 std::string fmt_f(double v, int w, int d) {
-    // Placeholder until the full Fortran rules are in: plain printf rounding.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    std::string s = buf;
-    if (s.size() > static_cast<std::size_t>(w) && (s.rfind("0.", 0) == 0 || s.rfind("-0.", 0) == 0))
-        s.erase(s[0] == '-' ? 1 : 0, 1);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+    if (!std::isfinite(v)) return non_finite(v, w);
+    if (d < 0) return stars(w);
+    // A negative value keeps its sign even when it rounds to zero ("-0.0").
+    return fit_optional_zero(std::signbit(v) ? "-" : "", print_value("%#.*f", d, std::fabs(v)), w);
 }
 
 std::string fmt_e(double v, int w, int d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v);
-    return buf;
+    if (!std::isfinite(v)) return non_finite(v, w);
+    if (d <= 0) return stars(w);  // Ew.0 has no digit to show
+    std::string digits(static_cast<std::size_t>(d), '0');
+    int exponent = 0;
+    if (v != 0) {
+        std::string mantissa;
+        split_e(print_value("%.*e", d - 1, std::fabs(v)), mantissa, exponent);
+        digits = mantissa.substr(0, 1) + (mantissa.size() > 2 ? mantissa.substr(2) : "");
+        ++exponent;  // 0.ddd form: one decade above m.ddd
+    }
+    return fit_optional_zero(std::signbit(v) ? "-" : "", "0." + digits + exponent_text(exponent), w);
 }
 
 std::string fmt_1pe(double v, int w, int d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v);
-    return buf;
+    if (!std::isfinite(v)) return non_finite(v, w);
+    if (d < 0) return stars(w);
+    std::string mantissa;
+    int exponent = 0;
+    split_e(print_value("%#.*e", d, std::fabs(v)), mantissa, exponent);
+    return right_align((std::signbit(v) ? "-" : "") + mantissa + exponent_text(exponent), w);
 }
 
 std::string fmt_short1(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", x);
-    return buf;
+    // Computed in single precision, as for every other real of the program:
+    // 0.95f * 10 + 0.5 is exactly 10 there, so 0.95 rounds up to 1.0.
+    if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return non_finite(x, std::isnan(x) ? 3 : x < 0 ? 4 : 3);
+    float xf = static_cast<float>(x);
+    float y = std::trunc(std::fabs(xf) * 10.0f + 0.5f) / 10.0f;
+    // A value that rounds to zero is ".0": the width formula has no answer for
+    // it (log10 of 0.001 is negative), and "-.0" would not fit in 2 characters.
+    if (std::fabs(xf) < 0.001f || y == 0.0f) return fmt_f(0.0, 2, 1);
+    int w = static_cast<int>(std::log10(y * 1000.0f + 0.001f));
+    if (xf < 0) {
+        y = -y;
+        ++w;
+    }
+    return fmt_f(static_cast<double>(y), w, 1);
 }
 
 ListLine& ListLine::str(std::string_view text) {
@@ -58,11 +130,25 @@ ListLine& ListLine::i(long long v) {
     return *this;
 }
 
+// A default real: 9 significant digits; fixed point in 12 characters and 4
+// trailing blanks for 0.1 <= |v| < 1e9 (after rounding) and for zero,
+// otherwise d.ddddddddE+ee in 16 characters.
 ListLine& ListLine::r(float v) {
     if (!empty_) text_.push_back(' ');
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    text_.append(buf);
+    double value = static_cast<double>(v);
+    std::string sign = std::signbit(value) ? "-" : "";
+    if (!std::isfinite(value)) {
+        text_.append(non_finite(value, 16));
+    } else {
+        std::string mantissa;
+        int exponent = 0;
+        split_e(print_value("%.*e", 8, std::fabs(value)), mantissa, exponent);
+        if (value == 0 || (exponent >= -1 && exponent <= 8))
+            text_.append(right_align(sign + print_value("%#.*f", value == 0 ? 8 : 8 - exponent, std::fabs(value)), 12) +
+                         "    ");
+        else
+            text_.append(right_align(sign + mantissa + exponent_text(exponent), 16));
+    }
     last_numeric_ = true;
     empty_ = false;
     return *this;

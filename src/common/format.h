@@ -5,10 +5,15 @@
 //   fmt_i(v, w)      Iw     right-aligned; a value that does not fit fills w asterisks
 //   fmt_f(v, w, d)   Fw.d   rounded to d decimals; "0" before the point only when there
 //                           is room (0.5 -> "0.5" in 3, ".5" in 2, -0.5 -> "-.5" in 3)
-//   fmt_e(v, w, d)   Ew.d   0.ddddE+ee form
+//   fmt_e(v, w, d)   Ew.d   0.ddddE+ee form ("+eee" past two exponent digits);
+//                           d = 0 has no digit to show and fills asterisks
 //   fmt_1pe(v, w, d) 1PEw.d d.ddddE+ee form
 //   fmt_short1(x)    the short one-decimal rule (width 2 when |x| < 0.001, else from
-//                    the rounded value's magnitude; .5, -.5, 1.5, 12.0)
+//                    the rounded value's magnitude; .5, -.5, 1.5, 12.0); a value
+//                    that rounds to zero is ".0"
+// Rounding is that of the exact binary value (exact ties to even), a negative
+// value keeps its sign when it rounds to zero ("-0.0"), and infinities and NaN
+// are written as "Inf"/"Infinity"/"NaN".
 // List-directed records (console lines written with Fortran's "*" format) are
 // built with ListLine: one leading blank, character items as they are,
 // integers in 11 characters after a separating blank, reals in gfortran's

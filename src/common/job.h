@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "bar/beamgroup.h"
+#include "bar/beams.h"
 #include "common/io.h"
 #include "common/limits.h"
 #include "common/scratch.h"
@@ -13,9 +15,12 @@
 #include "language/header.h"
 #include "language/macros.h"
 #include "language/notestore.h"
+#include "language/pass2_records.h"
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "pass2/finalcopy.h"
+#include "pass2/pass2_state.h"
 
 namespace zuv {
 
@@ -64,6 +69,27 @@ struct Job {
     // Pass 2.
     HeaderData header2;
     All all;
+    Comlast comlast;
+    Comoct comoct;
+    Combc combc;
+    Pass2Bar p2bar;
+    Comnsp comnsp;
+    Comeskz2 comeskz2;
+    Combeam combeam;
+    FinalSpaces final_spaces;
+
+    // Pass-2 reader and preamble (p2read).
+    Pass2Tex p2tex;
+    Comtitl comtitl;
+    Pass2Options p2opt;
+    Comslur comslur;
+    Comgrace comgrace;
+    Comdyn comdyn;
+    Comtrill comtrill;
+    Comcb comcb;
+    Comfig comfig;
+    Comarp comarp;
+    Comudsp comudsp;
 
     // MIDI.
     Commidi commidi;

@@ -43,6 +43,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     s.store_line_next = 1;
     sc.line.assign(kLineLen, ' ');
     sc.column = 0;
+    sc.end_of_input = false;  // a rerun reads the store again from its start
 
     header_line(job, sc.line, line_counter, "first line of the header");
     h.has_preamble_block = false;

@@ -13,6 +13,9 @@
 
 namespace zuv {
 
+constexpr int kMaxVoltasPerBlock = 10;
+constexpr int kVoltaTextLen = 20;
+
 using NoteWords = std::array<std::array<std::uint32_t, kMaxNotes + 2>, kMaxVoices + 1>;
 using NoteInts = std::array<std::array<int, kMaxNotes + 2>, kMaxVoices + 1>;
 
@@ -79,7 +82,49 @@ struct All {
     std::array<int, kMaxStaves + 1> clef_change_count{};
     std::array<std::array<float, 11>, kMaxStaves + 1> clef_change_time{};
     std::array<std::array<int, 11>, kMaxStaves + 1> clef_change_mid{};
+
+    // Pass-2 reader state, kept between calls of getnote (and across blocks
+    // where the reading rules say so).
+    bool first_block = true;          // the block being read is the piece's first
+    int last_dur_code = 0;            // persists across notes, voices and blocks
+    int pair_state = 0;               // 0 none, 1/2 "." pair, 3/4 "," pair
+    bool rep_orn_on = false;          // repeated ornaments
+    bool sticky_shrink_on = false;    // sticky stem shortening
+    bool fbeam_open = false;          // a forced beam is open
+    bool user_shift_on = false;       // a user group shift is on
+    bool last_was_chord = false;      // the last note read was a chord note
+    int last_chord_level = 0;         // level of that chord note
+    int chord_low_level = 0, chord_high_level = 0;  // of the chord being read
+    int transposition = 0;            // diatonic steps
+    int key_offset = 0;               // key change from a transposition
+    int key = 0;                      // key in force, sharps positive
+    int two_voice_staves = 0;         // staves of this block with a second voice
+    int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
+    bool key_change_waiting = false;  // a key change for the next bar's first note
+    bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
+    char repeat_letter = 'E';         // its bar-line letter
+    bool volta_open_reading = false;  // a volta started and not yet ended
+    int multibar_note = 0;            // note index of the block's multibar rest (voice being read)
+    char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
+    int volta_count = 0;
+    std::array<std::string, kMaxVoltasPerBlock + 1> volta_text{};  // 20 characters each
+    std::array<int, kMaxVoices + 1> bar_start_time{};   // voice_time at the start of the current bar
+    std::array<int, kMaxVoices + 1> note_start_time{};  // start time of the voice's last note
+    std::array<int, kMaxVoices + 1> note_bar_start{};   // start of the bar of that note
+    // Dot shifts per voice (shared record `comcc`), in the order of the notes.
+    std::array<int, kMaxVoices + 1> dot_shift_count{};
+    std::array<std::array<float, kMaxNotes + 1>, kMaxVoices + 1> dot_shift_x{}, dot_shift_y{};
+    // Forced-beam options besides the direction in fbeam_kind.
+    std::array<std::array<int, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_flags{};
 };
+
+// fbeam_flags bits.
+namespace fbeamopt {
+constexpr int kFlat = 0;     // "f"
+constexpr int kColon = 1;    // ":"
+constexpr int kJ = 2;        // "j"
+constexpr int kH = 3;        // "h"
+}  // namespace fbeamopt
 
 // note_flags_1
 namespace nf1 {
@@ -183,8 +228,12 @@ constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts befor
 constexpr int kSlurAway1 = 11;
 constexpr int kSlurAway2 = 12;
 constexpr int kDotVariantM = 13;
+constexpr int kTrill = 7;             // ornament "T": trill with extension line
+constexpr int kTrillVariant = 15;     // ornament "Tt"
 constexpr int kOrnFromBeam = 22;
 constexpr int kHasOrnament = 23;
+constexpr int kGraceSlur = 24;        // grace group with option s
+constexpr int kOrnShifted = 25;       // the note has ornament shifts
 constexpr int kBarSpaceWaiting = 26;
 constexpr int kArpeggio = 27;
 constexpr int kBreathCaesura = 28;
@@ -212,6 +261,14 @@ constexpr int kOptA = 29;
 constexpr int kVoiceHigh = 30;        // fifth bit of the voice
 constexpr int kOptC = 31;
 }  // namespace chord1
+
+// Chord-note record word 2.
+namespace chord2 {
+constexpr int kDotShiftX = 0;         // width 7: tenths + 64
+constexpr int kDotShiftY = 7;         // width 7: tenths + 64
+constexpr int kAccVShift = 14;        // width 6: + 32
+constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
+}  // namespace chord2
 
 inline int chord_voice(std::uint32_t w1) {
     return static_cast<int>((w1 >> chord1::kVoice) & 15u) | (static_cast<int>((w1 >> chord1::kVoiceHigh) & 1u) << 4);

@@ -1,0 +1,101 @@
+#include "bar/texhelpers.h"
+
+#include <cmath>
+
+#include "common/bits.h"
+#include "common/format.h"
+#include "common/job.h"
+#include "driver/diagnostics.h"
+
+namespace zuv {
+
+void addstr(Job& job, std::string_view text, OutLine& line) {
+    int n = line.len();
+    int m = static_cast<int>(text.size());
+    if (n + m > 72) {
+        if (job.comlast.is_last_pass) job.unit11.write(line.text + "%");
+        line.text.assign(text.substr(0, std::min<std::size_t>(text.size(), 80)));
+        return;
+    }
+    line.text.append(text);
+    if (line.text.size() > 80) line.text.resize(80);
+}
+
+void addblank(std::string& note) {
+    if (note.size() == 1) note = " " + note;
+}
+
+std::string istring(int i) {
+    if (i == 0) return "0";
+    std::string s = std::to_string(i);
+    if (s.size() == 1) return s;
+    return "{" + s + "}";
+}
+
+char upcaseq(Job& job, char c) {
+    int code = static_cast<unsigned char>(c);
+    if (code < 61 || code > 121) {
+        console_line(job, std::string("Warning, upcaseq was called with improper argument: ") + c);
+        stop1(job);
+    }
+    return static_cast<char>(code - 32);
+}
+
+std::string notefq(Job& job, int level, int middle) {
+    // Keep the operands positive: level + 1 + 70 shifts by ten whole octaves.
+    int shifted = level + 1 + 70;
+    char letter = static_cast<char>('a' + shifted % 7);
+    int octave = shifted / 7 - 10 - 4;
+    if (middle == 23) letter = upcaseq(job, letter);
+    int& state = job.comoct.octave_state;
+    std::string text;
+    if (octave == state) {
+        text = std::string(1, letter);
+    } else {
+        int j = octave - state;
+        char mark = j > 0 ? '\'' : '`';
+        text = "{" + std::string(static_cast<std::size_t>(std::abs(j)), mark) + letter + "}";
+    }
+    state = octave;
+    return text;
+}
+
+int ncmid(Job& job, int staff, int note) {
+    const All& a = job.all;
+    int count = a.clef_change_count[staff];
+    if (count <= 1) return a.clef_change_mid[staff][1];
+    int event = igetbits(a.note_flags_2[a.ivx][note], 8, nf2::kEventIndex);
+    float t = event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f;
+    for (int k = count; k >= 1; --k)
+        if (a.clef_change_time[staff][k] - 0.001f < t) return a.clef_change_mid[staff][k];
+    console_line(job, "Problem in ncmid()");
+    stop1(job);
+}
+
+char ulfq(const Job& job, int level, int middle) {
+    int d = level - middle;
+    if (d < 0) return 'u';
+    if (d == 0 && job.combc.mid_line_stem_up && middle == 23) return 'u';
+    return 'l';
+}
+
+char udqq(const Job& job, int level, int middle, std::uint32_t flags4, int voices_on_staff, int ivx,
+          int staff_count) {
+    if (btest(flags4, nf4::kStemGiven)) return btest(flags4, nf4::kStemUp) ? 'u' : 'l';
+    if (voices_on_staff == 1) return ulfq(job, level, middle);
+    return ivx > staff_count ? 'u' : 'l';
+}
+
+int log2(int n) { return static_cast<int>(std::log(static_cast<double>(n)) / 0.693147181 + 1e-8); }
+
+bool isdotted(const Job& job, int voice, int note) {
+    const All& a = job.all;
+    int d = a.note_dur[voice][note];
+    if (d == 0) return false;
+    if (note > 1 && a.note_dur[voice][note - 1] == 0) return false;
+    double l = std::log(static_cast<double>(d)) / 0.693147181;
+    double frac = l + 0.0005 - std::floor(l + 0.0005);
+    return frac > 0.001;
+}
+
+}  // namespace zuv

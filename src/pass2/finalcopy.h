@@ -1,0 +1,42 @@
+// The final copy: the TeX text stream of pass 2 becomes <path><job>.tex, with
+// the extra preamble lines inserted and the spacing placeholders filled.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuv {
+
+struct Job;
+
+// Values known only at the end of the piece.
+struct FinalSpaces {
+    std::vector<float> hard_spaces;  // `comhsp`: one per "\xardspace" placeholder, in order
+    std::vector<float> ask_values;   // `comas3`: one per "\ask" placeholder, in order
+};
+
+// The additional-space list of the bar (`comas1`).
+struct AskList {
+    int count = 0;
+    std::vector<float> time, space, extra;
+    float space_sum = 0, extra_sum = 0;
+};
+
+// Writes <path><job>.tex from unit 11 (and units 14, 16, 17). The file is
+// written under a temporary name beside its place and renamed at the end, so a
+// failed run never leaves a half-written or clobbered .tex.
+void askfig(Job& job, const std::string& path, const std::string& job_name, bool has_figures, bool has_preamble);
+
+// Length of a text without trailing blanks.
+int llen(const std::string& text);
+// Replaces the "\ask" placeholder at pos (0-based) by "\ast{value}".
+void putast(float value, std::size_t pos, std::string& line);
+// The "\ast" value text: 2 decimals in 3, 4 or 5 characters; negative with 1 decimal in 5.
+std::string ask_value_text(float value);
+
+// Maintains the additional-space list (mode 0: a new space; other mode: a
+// user-defined space found by time + offset among user_times/user_spaces).
+void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
+            const std::vector<float>& user_times, const std::vector<float>& user_spaces);
+
+}  // namespace zuv

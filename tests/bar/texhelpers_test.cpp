@@ -1,0 +1,151 @@
+// The TeX text helpers: line breaking, note letters, arguments, directions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bar/texhelpers.h"
+#include "common/bits.h"
+#include "common/job.h"
+#include "common/stop.h"
+
+namespace zuv {
+namespace {
+
+TEST(Addstr, BreaksBeforePassingColumn72) {
+    for (bool writing : {true, false}) {
+        MemoryIo io;
+        Job job(io);
+        job.comlast.is_last_pass = writing;
+        OutLine line;
+        std::string forty(40, 'a');
+        addstr(job, forty, line);
+        addstr(job, std::string(40, 'b'), line);
+        EXPECT_EQ(line.text, std::string(40, 'b'));
+        if (writing)
+            EXPECT_EQ(job.unit11.records(), std::vector<std::string>{forty + "%"});
+        else
+            EXPECT_TRUE(job.unit11.empty());
+    }
+}
+
+TEST(Addstr, FillsOneLineUpTo72AndCutsAt80) {
+    MemoryIo io;
+    Job job(io);
+    job.comlast.is_last_pass = true;
+    OutLine line;
+    addstr(job, std::string(32, 'a'), line);
+    addstr(job, std::string(40, 'b'), line);
+    EXPECT_EQ(line.text, std::string(32, 'a') + std::string(40, 'b'));
+    EXPECT_TRUE(job.unit11.empty());
+    addstr(job, std::string(90, 'c'), line);  // too long for any line: a line of its own, cut
+    EXPECT_EQ(line.text, std::string(80, 'c'));
+    EXPECT_EQ(job.unit11.records().size(), 1u);
+}
+
+TEST(Istring, BareDigitsAndBracedNumbers) {
+    struct Case {
+        int i;
+        const char* text;
+    } cases[] = {{0, "0"}, {9, "9"}, {10, "{10}"}, {-1, "{-1}"}, {123, "{123}"}, {-12, "{-12}"}};
+    for (const Case& c : cases) EXPECT_EQ(istring(c.i), c.text) << c.i;
+}
+
+TEST(Addblank, OneLetterGetsABlank) {
+    std::string note = "c";
+    addblank(note);
+    EXPECT_EQ(note, " c");
+}
+
+TEST(Notefq, OctaveMarksFollowTheOctaveState) {
+    MemoryIo io;
+    Job job(io);
+    struct Step {
+        int level, mid;
+        const char* text;
+        int state_after;
+    };
+    auto run = [&](int start, std::initializer_list<Step> steps) {
+        job.comoct.octave_state = start;
+        for (const Step& s : steps) {
+            EXPECT_EQ(notefq(job, s.level, s.mid), s.text) << s.level;
+            EXPECT_EQ(job.comoct.octave_state, s.state_after);
+        }
+    };
+    run(0, {{29, 35, "c", 0}, {36, 35, "{'c}", 1}, {22, 35, "{``c}", -1}, {20, 35, "a", -1}});
+    run(-2, {{15, 23, "C", -2}, {22, 23, "{'C}", -1}});
+}
+
+TEST(Upcaseq, RefusesWhatIsNoNoteLetter) {
+    MemoryIo io;
+    Job job(io);
+    EXPECT_EQ(upcaseq(job, 'g'), 'G');
+    EXPECT_THROW(upcaseq(job, '#'), Stop);
+    EXPECT_EQ(io.console_text, " Warning, upcaseq was called with improper argument: #\n");
+}
+
+TEST(Directions, UlfqAndUdqq) {
+    MemoryIo io;
+    Job job(io);
+    job.combc.mid_line_stem_up = 0;
+    EXPECT_EQ(udqq(job, 34, 35, 0, 1, 1, 1), 'u');
+    EXPECT_EQ(udqq(job, 35, 35, 0, 1, 1, 1), 'l');
+    EXPECT_EQ(udqq(job, 23, 23, 0, 1, 1, 1), 'l');
+    job.combc.mid_line_stem_up = 1;
+    EXPECT_EQ(udqq(job, 23, 23, 0, 1, 1, 1), 'u');
+    EXPECT_EQ(udqq(job, 35, 35, 0, 1, 1, 1), 'l');
+    // Two voices: the second voice up, the first down, unless the input says.
+    EXPECT_EQ(udqq(job, 20, 35, 0, 2, 1, 1), 'l');
+    EXPECT_EQ(udqq(job, 40, 35, 0, 2, 2, 1), 'u');
+    std::uint32_t up = 0;
+    ibset(up, nf4::kStemGiven);
+    ibset(up, nf4::kStemUp);
+    EXPECT_EQ(udqq(job, 40, 35, up, 1, 1, 1), 'u');
+    std::uint32_t down = 0;
+    ibset(down, nf4::kStemGiven);
+    EXPECT_EQ(udqq(job, 20, 35, down, 1, 1, 1), 'l');
+}
+
+TEST(Durations, Log2AndIsdotted) {
+    struct Case {
+        int n, log;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {16, 4}, {24, 4}, {64, 6}, {128, 7}};
+    for (const Case& c : cases) EXPECT_EQ(log2(c.n), c.log) << c.n;
+
+    MemoryIo io;
+    Job job(io);
+    int notes[] = {24, 28, 12, 16, 0, 8, 64};
+    for (int j = 0; j < 7; ++j) job.all.note_dur[1][j + 1] = notes[j];
+    EXPECT_TRUE(isdotted(job, 1, 1));
+    EXPECT_TRUE(isdotted(job, 1, 2));
+    EXPECT_TRUE(isdotted(job, 1, 3));
+    EXPECT_FALSE(isdotted(job, 1, 4));
+    EXPECT_FALSE(isdotted(job, 1, 5));  // an inner xtuplet note
+    EXPECT_FALSE(isdotted(job, 1, 6));  // after one
+    EXPECT_FALSE(isdotted(job, 1, 7));
+}
+
+TEST(Ncmid, TheClefInForceAtTheNotesStart) {
+    MemoryIo io;
+    Job job(io);
+    All& a = job.all;
+    a.ivx = 1;
+    a.clef_change_count[1] = 1;
+    a.clef_change_mid[1][1] = 35;
+    EXPECT_EQ(ncmid(job, 1, 1), 35);
+    a.clef_change_count[1] = 2;
+    a.clef_change_time[1][2] = 32;
+    a.clef_change_mid[1][2] = 23;
+    a.event_time[1] = 16;
+    a.event_time[2] = 32;
+    setbits(job, a.note_flags_2[1][1], 8, nf2::kEventIndex, 1);
+    setbits(job, a.note_flags_2[1][2], 8, nf2::kEventIndex, 2);
+    EXPECT_EQ(ncmid(job, 1, 1), 35);
+    EXPECT_EQ(ncmid(job, 1, 2), 23);  // starting with the clef change: the new clef
+    a.clef_change_time[1][1] = 40;
+    a.clef_change_time[1][2] = 40;
+    EXPECT_THROW(ncmid(job, 1, 1), Stop);
+    EXPECT_EQ(io.console_text, " Problem in ncmid()\n");
+}
+
+}  // namespace
+}  // namespace zuv

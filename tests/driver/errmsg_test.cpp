@@ -1,0 +1,83 @@
+// The error display's exact layout on the console, in the log and in zuvaerr.dat.
+#include <gtest/gtest.h>
+
+#include "common/job.h"
+#include "common/text.h"
+#include "driver/diagnostics.h"
+
+namespace zuv {
+namespace {
+
+struct Fixture {
+    MemoryIo io;
+    Job job{io};
+    Fixture() {
+        job.log_path = "j.zul";
+        job.log_open = true;
+    }
+};
+
+TEST(Errmsg, ShortLineShowsTheMarkersAboveAndBelowTheCharacter) {
+    Fixture f;
+    f.job.c1omget.line_no = 12;
+    std::string line = padded("abcdefg", 128);
+    errmsg(f.job, line, 5, 3, "Illegal character!");
+    std::string shown = padded("abcdefg", 78);
+    EXPECT_EQ(f.io.console_text, "\n\n ERROR in line 12, bar 3 Illegal character\n     v\n " + shown + "\n     ^\n");
+    EXPECT_EQ(f.io.files["j.zul"], "\r\n ERROR in line 12, bar 3Illegal character\r\n     v\r\n " + shown + "\r\n     ^\r\n");
+    EXPECT_EQ(f.io.files["zuvaerr.dat"], "    12\r\n");
+}
+
+TEST(Errmsg, LongLineShowsColumns55OnwardsAfterDots) {
+    Fixture f;
+    f.job.c1omget.line_no = 7;
+    std::string line(128, ' ');
+    for (int c = 1; c <= 128; ++c) line[static_cast<std::size_t>(c - 1)] = static_cast<char>('0' + c % 10);
+    errmsg(f.job, line, 80, 1, "Bad");
+    std::string shown = "... " + line.substr(54, 74);
+    std::string blanks(30, ' ');
+    EXPECT_EQ(f.io.console_text, "\n\n ERROR in line 7, bar 1 Bad\n" + blanks + "v\n " + shown + "\n" + blanks + "^\n");
+    // The marked character of the shown line is the one at column 80 of the input.
+    EXPECT_EQ(shown[29], line[79]);
+}
+
+TEST(Errmsg, LinesOfTheIncludeFileAreCountedInsideIt) {
+    Fixture f;
+    f.job.c1omget.include_line_total = 5;
+    f.job.c1omget.include_start_line = 6;
+    f.job.c1omget.line_no = 8;
+    errmsg(f.job, padded("x", 128), 1, 4, "Oops!");
+    EXPECT_NE(f.io.console_text.find(" ERROR in include file named above, description given below\n"),
+              std::string::npos);
+    EXPECT_NE(f.io.console_text.find(" ERROR in line 3, bar 0 Oops\n"), std::string::npos);
+    EXPECT_EQ(f.io.files["zuvaerr.dat"], "     3\r\n");
+
+    // A line after the included ones is reported without them.
+    f.job.c1omget.line_no = 14;
+    f.io.console_text.clear();
+    errmsg(f.job, padded("x", 128), 1, 4, "Oops!");
+    EXPECT_NE(f.io.console_text.find(" ERROR in line 9, bar 4 Oops\n"), std::string::npos);
+}
+
+TEST(Errmsg, MessageWithoutExclamationShowsNothingAfterTheBar) {
+    Fixture f;
+    f.job.c1omget.line_no = 1;
+    errmsg(f.job, padded("x", 128), 1, 2, "");
+    EXPECT_NE(f.io.console_text.find(" ERROR in line 1, bar 2 \n"), std::string::npos);
+}
+
+TEST(Outbar, ItemsWrapBeforeColumn80) {
+    MemoryIo io;
+    Job job(io);
+    int column = 81;
+    outbar(job, 9, column);
+    EXPECT_EQ(column, 7);
+    outbar(job, 10, column);
+    EXPECT_EQ(column, 15);
+    EXPECT_EQ(io.console_text, "  Bar 9  Bar 10");
+    for (int bar = 11; bar <= 19; ++bar) outbar(job, bar, column);
+    EXPECT_EQ(io.console_text, "  Bar 9  Bar 10  Bar 11  Bar 12  Bar 13  Bar 14  Bar 15  Bar 16  Bar 17  Bar 18\n  Bar 19");
+}
+
+}  // namespace
+}  // namespace zuv

@@ -1,0 +1,58 @@
+// The loading limits of the input store and the error display's long-line form.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::crlf;
+using zuv_e2e::Scratch;
+
+namespace {
+
+const std::string kHeader = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n";
+
+std::string lines(int n, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line + "\n";
+    return s;
+}
+
+TEST(Limits, AtMost3999StoredLinesLoad) {
+    Scratch s;
+    // 4 header lines + 3995 comment-free lines = 3999; comment lines are not counted.
+    s.write("a.zuv", kHeader + lines(3995, "%") + lines(3995, " "));
+    EXPECT_EQ(s.run({"a"}).console.find("Too many lines"), std::string::npos);
+
+    s.write("a.zuv", kHeader + lines(3996, " "));
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" Too many lines in input file\n"), std::string::npos);
+    EXPECT_NE(s.read("a.zul").find(crlf("Too many lines in input file\n")), std::string::npos);
+}
+
+TEST(Limits, AtMost65536StoredCharacters) {
+    int header_chars = 24 + 5 + 1 + 2;
+    // Each stored line of 100 characters; trailing blanks are not stored.
+    int full = (65536 - header_chars) / 100;
+    int rest = 65536 - header_chars - full * 100;
+    std::string body = lines(full, std::string(100, 'x') + "   ") + std::string(static_cast<std::size_t>(rest), 'y') + "\n";
+    Scratch s;
+    s.write("a.zuv", kHeader + body);
+    EXPECT_EQ(s.run({"a"}).console.find("Too many characters"), std::string::npos);
+
+    s.write("a.zuv", kHeader + body + "z\n");
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" Too many characters in file, stopping\n"), std::string::npos);
+    EXPECT_EQ(s.read("a.zul").find("Too many characters"), std::string::npos);
+}
+
+TEST(Limits, LongRecordsKeepTheirFirst128Characters) {
+    Scratch s;
+    // The clef line is cut at 128 characters; column 129 is never seen, so only
+    // the blank check in column 2 matters.
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt" + std::string(127, ' ') + "x\n./\n");
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.console.find("ERROR"), std::string::npos);
+}
+
+}  // namespace
