@@ -559,7 +559,8 @@ void read_note(Job& job, char letter) {
     NoteSymbol n;
     read_note_symbol(job, n, letter, false);
     if (n.xtuplet) {
-        read_xtuplet(job, n, plain_duration(job, n));
+        // An xtuplet lasts its first note's code, dotted if written so.
+        read_xtuplet(job, n, pair_base(n));
         return;
     }
     if (n.pair == 0) {
@@ -572,11 +573,7 @@ void read_note(Job& job, char letter) {
     int second = n.pair == 1 ? first / 3 : first / 2;
     finish_plain_note(job, first, false);
     char c = ' ';
-    g1etchar(job, c);
-    if (job.scan1.end_of_input) {
-        job.scan1.end_of_input = false;
-        c = ' ';
-    }
+    if (!next_symbol_start(job, c)) err1(job, column(job), "Expected note name or \"r\" here!");
     if (!is_note_letter(c) && c != 'r') err1(job, column(job), "Expected note name or \"r\" here!");
     if (second <= 0) err1(job, column(job), "A 64th note cannot start a dotted pair!");
     NoteSymbol partner;

@@ -88,7 +88,7 @@ const std::vector<ErrorCase> kErrors = {
     {"rm2 /\nrm3 /\n", 7, 1, "Must enter same multi-bar rest in every voice", 4, kTwoStaves},
     // Dotted pairs and bar accounting.
     {"c8.x /\n", 5, 1, "Expected note name or \"r\" here", 4},
-    {"c8. d /\n", 5, 1, "Expected note name or \"r\" here", 4},
+    {"c8. /\n", 5, 1, "Expected note name or \"r\" here", 5},
     {"c8.d. /\n", 5, 1, "Illegal character", 5},
     {"c6.d /\n", 5, 1, "A 64th note cannot start a dotted pair", 4},
     {"c4 d e f2 /\n", 5, 1, "This note spans a bar line", 10},
@@ -328,6 +328,7 @@ TEST(Parse1Messages, ValidScoresPass) {
          "c8x3 os d2ulcbsfni+-<1>1 e c4x5 dD e f c8x3d d e r4 r4 /\n"
          "c8x3 6 d zf e c8x3 G d e rx3 d e r8 r2 /\n"
          "c4dd c1 c8d,d c8 c3 c1 /\n"
+         "c4. d c8, d r1 c8.\nd /\n"
          "c0 B F /\n"},
         // Macros: recorded while played through, recorded silently, over two lines, played back.
         {kHeader,
