@@ -54,7 +54,11 @@ std::string notefq(Job& job, int level, int middle) {
     } else {
         int j = octave - state;
         char mark = j > 0 ? '\'' : '`';
-        text = "{" + std::string(static_cast<std::size_t>(std::abs(j)), mark) + letter + "}";
+        text.reserve(8);
+        text.push_back('{');
+        text.append(static_cast<std::size_t>(std::abs(j)), mark);
+        text.push_back(letter);
+        text.push_back('}');
     }
     state = octave;
     return text;

@@ -19,7 +19,9 @@
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
+#include "bar/bar.h"
 #include "pass2/finalcopy.h"
+#include "pass2/zuvb.h"
 #include "pass2/pass2_state.h"
 
 namespace zuv {
@@ -77,6 +79,8 @@ struct Job {
     Comeskz2 comeskz2;
     Combeam combeam;
     FinalSpaces final_spaces;
+    Pass2Driver p2drv;
+    BarAssembly barasm;
 
     // Pass-2 reader and preamble (p2read).
     Pass2Tex p2tex;

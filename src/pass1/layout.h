@@ -28,6 +28,21 @@ struct Comeon {
     float space_scale = 1;
 };
 
+// Shared record `cblock`: fixed values of the page layout. c1 and c2 are the
+// fill unit and fill scale of a page's closing skip, c3 to c5 the glue of the
+// instrument, title and composer lines, c6 to c8 their heights (points at
+// music size 4), c9 the height of a staff (interlines), c10 the allowance of a
+// treble clef on staff 1, c11 that of a heading, c12 that of figured bass,
+// c13 and c14 the weights of staff gaps against glue.
+struct Cblock {
+    static constexpr float c1 = 0.5f, c2 = 0.25f, c3 = 0.4f, c4 = 0.4f, c5 = 0.2f;
+    static constexpr float c6 = 12, c7 = 21, c8 = 12, c9 = 4, c10 = 1.6f;
+    static constexpr float c11 = 5, c12 = 5.7f, c13 = 1.071f, c14 = 2.714f;
+    static constexpr int title_level = 16;  // the integer of `cblock`
+};
+// The integer of shared record `cominbot`: the title offset.
+constexpr int kCominbot = 16;
+
 // What the body tells pass 1 about the layout.
 struct Pass1Layout {
     float hsize_pt = 524;
@@ -35,6 +50,12 @@ struct Pass1Layout {
     float first_indent = 0;
     float notehead_width = 0;
     float bar_extra_skips = 1.0f;  // shared record `c1ommvl`
+
+    // Pass-1 driver state.
+    bool quiet = false;         // the optimiser iterates: no console or log output
+    int bar_count_column = 81;  // characters on the console's bar-count line
+    std::array<float, kMaxBars + 2> bar_width{};      // natural width of each bar, spacing units
+    std::array<float, kMaxBars + 2> bar_width_sum{};  // running sums, entry 0 holding 0
     std::array<float, kMaxBars + 2> bar_min_space{};    // minimum gap in noteheads, -1 unset
     std::array<float, kMaxBars + 2> bar_fixed_space{};  // extra space in points
     std::array<int, kMaxBars + 2> meter_start_bar{};

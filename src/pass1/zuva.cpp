@@ -10,6 +10,88 @@
 
 namespace zuv {
 
+namespace {
+
+std::size_t at(int k) { return static_cast<std::size_t>(k); }
+
+// Notehead width per point of music size.
+constexpr float kNoteheadFactor = 0.3f;
+
+// Length in 64ths of the note that a meter denominator names (4: quarter,
+// 8: eighth, ...). Anything but a power of two up to 64 cannot be timed.
+int meter_note_length(Job& job, int den) {
+    for (int d = 1; d <= 64; d *= 2)
+        if (den == d) return 64 / d;
+    printl(job, "The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64");
+    stop1(job);
+}
+
+// Every record pass 1 fills, back to its state before the first block.
+void clear_pass1_state(Job& job) {
+    job.c1omget = C1omget{};
+    job.a1ll = A1ll{};
+    job.p1 = Pass1Layout{};
+    job.c1omnotes = C1omnotes{};
+    job.linecom = Linecom{};
+    job.comeon = Comeon{};
+    job.commac = Commac{};
+    job.c1ommac = C1ommac{};
+    job.unit12.clear();
+    job.unit13.clear();
+    for (int b = 1; b <= kMaxBars; ++b) {
+        job.p1.bar_min_space[at(b)] = -1;
+        job.p1.bar_fixed_space[at(b)] = 0;
+    }
+    job.inbuff.store_pos = 0;
+    job.inbuff.store_line_next = 1;
+    job.scan1 = Scanner{};
+    job.c1omget.store_char_total = static_cast<int>(job.inbuff.store_text.size());
+}
+
+// Bar lengths from the header meter, the pickup, and the first entries of
+// the break and key lists.
+void settings(Job& job) {
+    const HeaderData& h = job.header1;
+    C1omget& g = job.c1omget;
+    Pass1Layout& p = job.p1;
+
+    p.bar_extra_skips = 1.0f;
+    p.notehead_width = static_cast<float>(h.musicsize) * kNoteheadFactor;
+    const int beat = meter_note_length(job, h.meter_den);
+    if (h.meter_num < 1 || h.meter_num > 64) {
+        printl(job, "The meter in the header gives no usable bar length; its numerator must be 1 to 64");
+        stop1(job);
+    }
+    g.full_bar_length = h.meter_num * beat;
+    const int pickup = static_cast<int>(std::lround(h.mtrnum0 * static_cast<float>(beat)));
+    if (pickup < 0 || pickup > g.full_bar_length) {
+        printl(job, "The pickup (mtrnum0) in the header must lie between 0 and the bar length");
+        stop1(job);
+    }
+    if (pickup != 0) {
+        g.pickup_len = pickup;
+        g.bar_number_offset = 1;
+        g.lenbar = pickup;
+    } else {
+        g.pickup_len = 0;
+        g.bar_number_offset = 0;
+        g.lenbar = g.full_bar_length;
+    }
+    g.ibarcnt = 0;
+    job.c1omnotes.bar_space_start[1] = 1;
+
+    p.line_break_count = 0;
+    p.line_break_bar[0] = 1;
+    p.line_break_system[0] = 1;
+    p.section_staff_gaps[0] = h.staff_count - 1;
+    p.page_break_count = 0;
+    p.page_break_page[0] = 1;
+    p.page_break_system[0] = 1;
+    p.movement_count = 0;
+}
+
+}  // namespace
+
 void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
     if (!quiet) {
         console_empty(job);
@@ -17,18 +99,9 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
         log_line(job, " Starting first ZUV pass");
     }
     if (first_call) write_zuvaerr(job, 0);
-
-    job.c1omget = C1omget{};
-    job.a1ll = A1ll{};
-    job.p1 = Pass1Layout{};
-    for (int b = 1; b <= kMaxBars; ++b) {
-        job.p1.bar_min_space[static_cast<std::size_t>(b)] = -1;
-        job.p1.bar_fixed_space[static_cast<std::size_t>(b)] = 0;
-    }
-    job.inbuff.store_pos = 0;
-    job.inbuff.store_line_next = 1;
-    job.scan1 = Scanner{};
-    job.c1omget.store_char_total = static_cast<int>(job.inbuff.store_text.size());
+    clear_pass1_state(job);
+    job.p1.quiet = quiet;
+    job.p1.bar_count_column = 81;  // the first bar number starts a new line
 
     HeaderData& h = job.header1;
     g1etset(job, h);
@@ -50,15 +123,26 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
     g.musicsize = h.musicsize;
     g.clef1_treble = h.clef1_treble;
     job.p1.first_indent = h.first_indent;
-    job.p1.notehead_width = static_cast<float>(h.musicsize) * 0.3f;
+    settings(job);
 
-    // Read the global include file right after the header.
+    // The global include file goes in right after the header.
     g.include_line_total = 0;
     getzuvmod(job, 1, " ");
     if (first_call == 0 && g.include_line_total > 0) {
         console_line(job, "Sorry, cannot optimize if there is a zuv.mod file");
         stop1(job);
     }
+
+    Pass1Layout& p = job.p1;
+    p.key_change_count = 1;
+    p.key_change_bar[1] = 1;
+    p.key_change_sig[1] = h.key;
+    p.key_change_midbar[1] = 0;
+    g.first_block = true;
+    p.title_lines = 0;
+    p.heading_flag = false;
+    p.first_page_vfactor = -1;
+    p.page_vfactor = 1.0f;
 }
 
 void zuva(Job& job, int& first_call, int& nsyst, BarsPerSystem& bars_per_system, bool quiet) {

@@ -1,0 +1,308 @@
+#include "bar/bar.h"
+
+#include <array>
+
+#include <cmath>
+
+#include "bar/beamgroup.h"
+#include "bar/beams.h"
+#include "bar/notex.h"
+#include "bar/texhelpers.h"
+#include "common/bits.h"
+#include "common/format.h"
+#include "common/job.h"
+#include "driver/diagnostics.h"
+#include "pass2/preamble.h"
+
+namespace zuv {
+
+namespace {
+
+void tex(Job& job, const std::string& line) {
+    if (job.comlast.is_last_pass) job.unit11.write(line);
+}
+
+// The note spacing of a segment as "\pnotes" takes it: 4 characters.
+std::string spacing_text(float w) {
+    if (w > 9.995f) return fmt_f(w, 4, 1);
+    if (w > 0.995f) return fmt_f(w, 4, 2);
+    int h = static_cast<int>(std::lround(100 * w));
+    if (w > 0.095f) return "0." + fmt_i(h, 2);
+    return "0.0" + fmt_i(h, 1);
+}
+
+float segment_width(const Job& job, const BarLayout& lay, int s) {
+    float sq = lay.seg_squeeze[static_cast<std::size_t>(s)];
+    return sq * feon2(job, job.comnsp.seg_gap[static_cast<std::size_t>(s)] / sq);
+}
+
+int staff_of_voice(Job& job, int v) {
+    const All& a = job.all;
+    if (v <= a.staff_count) return v;
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == v) return iv;
+    console_line(job, "Trouble finding iv!, ivx,nvmx,ivmx:");
+    stop1(job);
+}
+
+// Keyboard rests: a rest of a two-voice staff moved clear of the other voice.
+void keyboard_rest(Job& job, int iv, int v, int j) {
+    All& a = job.all;
+    int level = a.note_level[v][j];
+    if (level >= 51 || btest(a.note_flags_4[v][j], nf4::kBlankRest) || btest(a.note_orn[v][j], norn::kRestL)) return;
+    int mid = ncmid(job, iv, j);
+    int b = a.bar_in_block;
+    int first = a.bar_end_note[v][b - 1] + 1, count = a.bar_end_note[v][b];
+    int neighbour = 0;
+    for (int k = j + 1; k <= count; ++k) {
+        if (btest(a.note_flags_4[v][k], nf4::kBlankRest)) break;
+        if (!btest(a.note_flags_5[v][k], nf5::kRest)) {
+            neighbour = k;
+            break;
+        }
+    }
+    if (neighbour == 0)
+        for (int k = j - 1; k >= first; --k)
+            if (!btest(a.note_flags_5[v][k], nf5::kRest)) {
+                neighbour = k;
+                break;
+            }
+    if (neighbour == 0) return;
+    int t = a.note_level[v][neighbour] - mid + 4;
+    bool upper = v > a.staff_count;
+    int other = upper ? a.ivmx[iv][1] : a.ivmx[iv][2];
+    float rest_time = a.event_time[static_cast<std::size_t>(igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex))];
+    int z = upper ? -50 : 50;
+    for (int k = a.bar_end_note[other][b - 1] + 1; k <= a.bar_end_note[other][b]; ++k) {
+        int e = igetbits(a.note_flags_2[other][k], 8, nf2::kEventIndex);
+        if (e < 1 || std::fabs(a.event_time[static_cast<std::size_t>(e)] - rest_time) >= 0.001f) continue;
+        if (btest(a.note_flags_5[other][k], nf5::kRest)) {
+            if (a.note_dur[other][k] == a.note_dur[v][j]) return;
+        } else {
+            z = a.note_level[other][k] - mid + 4;
+        }
+        break;
+    }
+    static constexpr int kUpper[8] = {0, 0, 0, 2, 1, 4, 5, 4};
+    static constexpr int kLower[8] = {9, 7, 5, 5, 7, 5, 6, 6};
+    int dur = a.note_dur[v][j] > 0 ? a.note_dur[v][j] : 1;
+    int dl = std::min(7, std::max(0, log2(dur)));
+    int y = 0;
+    if (upper) {
+        int u = kUpper[dl];
+        int p = t - u - ((dl == 4 && t >= 9) ? 1 : 0);
+        y = std::max(p, z - u + 3);
+        if ((y % 2 != 0) && u + y < 10) y -= 1;
+    } else {
+        int u = kLower[dl];
+        int p = t - u + ((dl == 4 && t < 1) ? 2 : 0);
+        y = std::min(p, z - u - 3);
+        if ((y % 2 != 0) && !(u + y < 0)) y -= 1;
+    }
+    a.note_level[v][j] = 100 + y;
+}
+
+}  // namespace
+
+void make2bar(Job& job, BarLayout& lay) {
+    All& a = job.all;
+    Comnsp& g = job.comnsp;
+    BarAssembly& asmb = job.barasm;
+    std::array<bool, kMaxVoices + 1> saved_rest{};
+    std::array<std::string, kMaxVoices + 1> saved_text{};
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
+    OutLine line;
+    for (int s = 1; s <= g.seg_count; ++s) {
+        int first = lay.seg_first[static_cast<std::size_t>(s)];
+        int last = lay.seg_last[static_cast<std::size_t>(s)];
+        int fv = a.event_voice[static_cast<std::size_t>(first)];
+        int fn = a.event_note[static_cast<std::size_t>(first)];
+        std::uint32_t ff4 = a.note_flags_4[fv][fn];
+        bool clef_segment = btest(ff4, nf4::kBarClefChange);
+        if (clef_segment) {
+            for (int e = first; e <= last; ++e) {
+                int v = a.event_voice[static_cast<std::size_t>(e)], n = a.event_note[static_cast<std::size_t>(e)];
+                if (btest(a.note_flags_4[v][n], nf4::kClefChange)) {
+                    int clef = 0, len = 0;
+                    std::string macro;
+                    clefsym(a.note_flags_4[v][n], macro, len, clef);
+                    wsclef(job, staff_of_voice(job, v), job.header2.noinst, job.header2.clef_chars, clef);
+                }
+            }
+            tex(job, "\\zuvnewclefs");
+        }
+        if (s >= 2 && fv == 1) {
+            bool l = btest(ff4, nf4::kLeftRepeat), rr = btest(ff4, nf4::kRightRepeat);
+            bool dbl = btest(ff4, nf4::kDoubleBar), heavy = btest(ff4, nf4::kHeavyDoubleBar);
+            if (l || rr || dbl) {
+                tex(job, "\\advance\\barno-1%");
+                if (l && rr)
+                    tex(job, "\\leftrightrepeat");
+                else if (l)
+                    tex(job, "\\leftrepeat");
+                else if (rr)
+                    tex(job, "\\rightrepeat");
+                else
+                    tex(job, "\\doublebar");
+            } else if (heavy) {
+                console_line(job, "Unexpected mid-bar repeat command R*");
+                stop1(job);
+            }
+            if (btest(a.note_flags_2[fv][fn], nf2::kKeyChange)) {
+                int key = job.p2tex.start_key;
+                tex(job, "\\generalsignature{" + std::string(key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10) + "}%");
+                tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
+            }
+        }
+        float w = segment_width(job, lay, s);
+        line.text = "\\pnotes{" + spacing_text(w) + "}";
+        float gap = g.seg_gap[static_cast<std::size_t>(s)];
+        for (int iv = 1; iv <= a.staff_count; ++iv) {
+            for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
+                int v = a.ivmx[iv][jv];
+                a.ivx = v;
+                a.iv = iv;
+                VoiceBeam& vb = job.combeam.voice[static_cast<std::size_t>(v)];
+                if (jv == 2)
+                    addstr(job, "\\nextvoice", line);
+                else if (iv >= 2)
+                    addstr(job, std::string(1, job.header2.staff_sep[static_cast<std::size_t>(iv - 1)]), line);
+                float cursor = lay.seg_time[static_cast<std::size_t>(s)];
+                bool first_event = true;
+                for (int e = first; e <= last; ++e) {
+                    if (a.event_voice[static_cast<std::size_t>(e)] != v) continue;
+                    int j = a.event_note[static_cast<std::size_t>(e)];
+                    job.p2bar.cur_event = e;
+                    if (first_event) {
+                        job.comoct.octave_state = ncmid(job, iv, j) == 23 ? -2 : 0;
+                        first_event = false;
+                    }
+                    float t = a.event_time[static_cast<std::size_t>(e)];
+                    while (cursor + 0.001f < t) {
+                        addstr(job, "\\sk", line);
+                        cursor += gap;
+                    }
+                    if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
+                        std::string macro;
+                        int clef = 0, len = 0;
+                        clefsym(a.note_flags_4[v][j], macro, len, clef);
+                        addstr(job, macro, line);
+                    }
+                    std::uint32_t f3 = a.note_flags_3[v][j];
+                    std::uint32_t f2 = a.note_flags_2[v][j];
+                    bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
+                    bool resumes = have_beam && j > a.beam_first[v][vb.beam_index] &&
+                                   j <= a.beam_last[v][vb.beam_index] && btest(f3, nf3::kBeamContinued);
+                    bool written_by_start = false;
+                    if (have_beam && (a.beam_first[v][vb.beam_index] == j || resumes)) {
+                        std::string open;
+                        beamstrt(job, open, lay, s);
+                        written_by_start = vb.note_written;
+                        if (!written_by_start) {
+                            if (btest(f2, nf2::kOptE))
+                                open = "\\loff{" + open + "}";
+                            else if (btest(f2, nf2::kOptR))
+                                open = "\\roff{" + open + "}";
+                        }
+                        if (!open.empty()) addstr(job, open, line);
+                        if (written_by_start) {
+                            cursor += gap;
+                            continue;
+                        }
+                    }
+                    if (btest(a.note_flags_1[v][j], nf1::kStemShort)) {
+                        float shorten = static_cast<float>(igetbits(a.note_flags_1[v][j], 3, nf1::kStemShortCode)) / 2 + 0.5f;
+                        addstr(job, "\\stemlength{" + fmt_f(std::max(0.0f, 4.66f - shorten), 4, 2) + "}", line);
+                        asmb.stem_reset[static_cast<std::size_t>(v)] = true;
+                    } else if (asmb.stem_reset[static_cast<std::size_t>(v)]) {
+                        addstr(job, "\\stemlength{4.66}", line);
+                        asmb.stem_reset[static_cast<std::size_t>(v)] = false;
+                    }
+                    have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
+                    bool in_beam = have_beam && j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
+                    std::string note;
+                    bool rest = btest(a.note_flags_5[v][j], nf5::kRest);
+                    if (in_beam) {
+                        int bi = vb.beam_index;
+                        if (j == a.beam_last[v][bi]) {
+                            beamend(job, note);
+                            vb.beam_index += 1;
+                            if (!btest(f3, nf3::kBeamClosedContinued)) vb.in_xtuplet = 0;
+                        } else if (j == a.beam_first[v][bi]) {
+                            beamn1(job, note);
+                        } else {
+                            beamid(job, note);
+                        }
+                    } else {
+                        bool centred = rest && a.note_dur[v][j] == a.bar_len_cur &&
+                                       !(job.p2drv.first_block && a.pickup_len != 0 && a.bar_in_block == 1) &&
+                                       !btest(a.note_flags_5[v][j], nf5::kRestO) &&
+                                       !btest(a.note_flags_4[v][j], nf4::kBlankRest);
+                        if (rest && job.p2opt.kbdrests && a.nvmx[iv] == 2 && vb.xtup_state == 0)
+                            keyboard_rest(job, iv, v, j);
+                        notex(job, note);
+                        if (centred) {
+                            saved_rest[static_cast<std::size_t>(v)] = true;
+                            saved_text[static_cast<std::size_t>(v)] = note;
+                            lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
+                            cursor += static_cast<float>(a.bar_len_cur);
+                            continue;
+                        }
+                    }
+                    if (!note.empty()) {
+                        if (btest(f2, nf2::kOptE) && !in_beam)
+                            note = "\\loff{" + note + "}";
+                        else if (btest(f2, nf2::kOptR) && !in_beam)
+                            note = "\\roff{" + note + "}";
+                        addstr(job, note, line);
+                    }
+                    cursor += gap;
+                }
+            }
+        }
+        addstr(job, "\\en", line);
+        if (job.comlast.is_last_pass && line.len() > 0) job.unit11.write(line.text + "%");
+        line.text.clear();
+    }
+
+    // Multibar rest, or centred whole-bar rests.
+    if (a.mbrest_bar == a.bar_in_block && a.mbrest_bar > 0) {
+        std::string text = "\\def\\atnextbar{\\znotes";
+        for (int iv = 1; iv <= a.staff_count; ++iv) {
+            if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];
+            text += "\\mbrest" + istring(a.mbrest_len) +
+                    istring(static_cast<int>(std::lround(a.mbrest_start_space))) + "0";
+        }
+        tex(job, text + "\\en}%");
+        a.mbrest_start_space = 0;
+        if (a.mbrest_len >= 2) tex(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
+    } else {
+        bool any = false;
+        for (int v = 1; v <= kMaxVoices; ++v) any = any || saved_rest[static_cast<std::size_t>(v)];
+        if (any) {
+            std::string text = "\\def\\atnextbar{\\znotes";
+            for (int iv = 1; iv <= a.staff_count; ++iv) {
+                if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];
+                text += "\\centerbar{";
+                for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
+                    int v = a.ivmx[iv][jv];
+                    if (!saved_rest[static_cast<std::size_t>(v)]) continue;
+                    std::string rest = saved_text[static_cast<std::size_t>(v)];
+                    if (rest.size() >= 11 && rest[10] != 'p' &&
+                        (rest.rfind("\\liftpause", 0) == 0 || rest.rfind("\\liftPAuse", 0) == 0))
+                        rest[9] = 'c';
+                    text += rest;
+                }
+                text += "}";
+            }
+            tex(job, text + "\\en}%");
+        }
+    }
+    // Durations of each voice's last note are kept for the next block.
+    if (a.bar_in_block == a.bar_count_blk)
+        for (int v = 1; v <= kMaxVoices; ++v)
+            if (a.nn[v] > 0) asmb.last_dur[static_cast<std::size_t>(v)] = a.note_dur[v][a.nn[v]];
+}
+
+}  // namespace zuv

@@ -1,0 +1,716 @@
+#include "pass2/zuvb.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "bar/bar.h"
+#include "bar/beams.h"
+#include "bar/beamgroup.h"
+#include "bar/texhelpers.h"
+#include "common/bits.h"
+#include "common/format.h"
+#include "common/job.h"
+#include "common/text.h"
+#include "driver/diagnostics.h"
+#include "language/getnote.h"
+#include "language/header.h"
+#include "pass2/finalcopy.h"
+#include "pass2/handover.h"
+#include "pass2/preamble.h"
+#include "pass2/titles.h"
+
+namespace zuv {
+
+namespace {
+
+void tex(Job& job, const std::string& line) {
+    if (job.comlast.is_last_pass) job.unit11.write(line);
+}
+
+// A key as "\generalsignature" writes it inside the system texts: sign and one digit.
+std::string signed_key_digit(int key) { return (key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10); }
+
+// One decimal in 3 characters below 9.95, else 4 (5 below 99.95 when allowed).
+std::string short_fixed(float v, bool allow5) {
+    int w = v < 9.95f ? 3 : ((v < 99.95f || !allow5) ? 4 : 5);
+    return fmt_f(v, w, 1);
+}
+
+// Width of one spacing unit's note space under the current system's spacing.
+float feon_now(const Job& job, float t) {
+    float base = std::sqrt(t / 2.0f);
+    return std::pow(base, 1.0f - job.comeon.space_exponent) * job.comeon.space_scale;
+}
+
+// The spacing measure of the system just ended, and the final widths of its placeholders.
+void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
+    const SystemRecord& s = d.sys;
+    float denom = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
+    float measure = denom != 0 ? (width - static_cast<float>(d.musicsize) * s.fixed -
+                                  0.4f * static_cast<float>(s.bars) - d.fixed_space_pt) /
+                                     denom
+                               : 0;
+    if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
+    for (const auto& [v, o] : d.ask_entries) {
+        float value = measure != 0 ? v / measure - std::fabs(o) : 0;
+        if (o > 0 && value <= 0) value = 0;
+        job.final_spaces.ask_values.push_back(value);
+    }
+    for (const auto& [units, points] : d.start_spaces)
+        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units));
+    d.fixed_space_pt = 0;
+    d.fixed_space_units = 0;
+    d.ask_entries.clear();
+    d.start_spaces.clear();
+}
+
+// Run-level and block-level resets of the reader's side records.
+void reset_pass2_run(Job& job) {
+    job.comslur = Comslur{};
+    job.comtitl = Comtitl{};
+    job.p2opt = Pass2Options{};
+    job.p2tex = Pass2Tex{};
+    job.final_spaces = FinalSpaces{};
+    job.barasm = BarAssembly{};
+    job.combeam = Combeam{};
+    job.comoct = Comoct{};
+    job.combc = Combc{};
+    All fresh;
+    job.all = fresh;
+    job.p2bar.uses_musixpoi = false;
+    job.p2bar.uses_musixbbm = false;
+    job.p2bar.xtuplet_defs = false;
+    job.unit16.clear();
+    job.scan2 = Scanner{std::string(kLineLen, ' '), 0, false, false};
+}
+
+void reset_pass2_block(Job& job) {
+    job.comgrace.grace_count = 0;
+    job.comgrace.grace_note_count = 0;
+    job.comgrace.lit_count = 0;
+    job.comtrill.trill_count = 0;
+    job.comtrill.orn_shift_count = 0;
+    job.all.chord_count = 0;
+    job.comdyn.dyn_count = 0;
+    job.comdyn.dyn_text_count = 0;
+    job.comfig.fig_count = 0;
+    job.comarp.arp_shift_count = 0;
+    job.comcb.cb_count = 0;
+    job.comudsp.bar_space_count = 0;
+}
+
+// The first note of voice v in the bar being written (notes keep their block indices).
+int bar_first(const Job& job, int v) { return job.all.bar_end_note[v][job.all.bar_in_block - 1] + 1; }
+
+}  // namespace
+
+namespace {
+
+struct Run {
+    Job& job;
+    Pass2Driver& d;
+    SystemMeasures& measures;
+    bool optimizing;
+    SystemRecord next_sys;  // read at a system's first bar, taken over at the system start
+};
+
+std::string seps_below(const Job& job, int staff) {
+    std::string s;
+    for (int k = 1; k < staff; ++k) s += job.header2.staff_sep[static_cast<std::size_t>(k)];
+    return s;
+}
+
+void meter_line(Job& job) { wgmeter(job, job.all.print_meter_num, job.all.print_meter_den); }
+
+bool meter_pending(const Job& job) { return job.all.meter_num != 0; }
+
+void do_setmeter(Job& job) {
+    setmeter(job.all.meter_num, job.all.meter_den, job.p2bar.beam_meter_kind, job.p2bar.beam_groups);
+}
+
+// Key of the first note of voice 1 in this bar, when it changes the key.
+bool bar_has_key_change(const Job& job) { return btest(job.all.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange); }
+
+void set_mbrest_space(Job& job, int b, float space) {
+    if (job.all.mbrest_bar == b) job.all.mbrest_start_space = space;
+}
+
+// The first bar of a new system: ending the old one and starting the new one.
+void system_start(Run& r, int b) {
+    Job& job = r.job;
+    Pass2Driver& d = r.d;
+    All& a = job.all;
+    Pass2Options& opt = job.p2opt;
+    Pass2Tex& pt = job.p2tex;
+    bool movement = opt.movement_pending != 0;
+
+    d.system_counter += 1;
+    if (d.system_counter != 1) {
+        float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
+        end_system(job, d, width, r.measures, ++d.measure_index);
+    }
+    if (d.has_figures) tex(job, "\\fixdrop%");
+    d.sys = r.next_sys;
+    if (d.system_counter > 1) job.p2bar.indent_fraction = d.sys.indent;
+    job.comeon.space_exponent = d.sys.space_exponent;
+    job.comeon.space_scale = d.sys.space_scale;
+    job.p2bar.system_counter = d.system_counter;
+    job.p2bar.indent_fraction = job.p2bar.indent_fraction;
+    if (d.system_counter <= kMaxSystems) d.figure_drop[static_cast<std::size_t>(d.system_counter)] = 4;
+    job.p2bar.figure_drop = 4;
+    job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
+    job.p2bar.points_per_unit = d.sys.points_per_unit;
+
+    if (d.system_counter > 1) {
+        if (d.has_figures && job.comlast.is_last_pass) {
+            int prev = d.figure_drop[static_cast<std::size_t>(d.system_counter - 1)];
+            job.unit14.write("\\figdrop=" + fmt_i(prev, 2) + "      \\or%");
+        }
+        if (movement) {
+            char state = d.bar_end_state == 'E' ? 'D' : d.bar_end_state;
+            std::size_t pos = std::string_view("Ddrbz").find(state);
+            std::uint32_t f4 = a.note_flags_4[1][bar_first(job, 1)];
+            int ending = pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+            if (btest(f4, nf4::kDoubleBar)) ending = 1;
+            if (btest(f4, nf4::kRightRepeat)) ending = 2;
+            if (ending < 0) {
+                console_empty(job);
+                console_line(job, "Illegal end symbol before \"/\"");
+                stop1(job);
+            }
+            d.bar_end_state = 'E';
+            if (opt.movement_continue_bars) tex(job, "\\advance\\barno1\\startbarno\\barno%");
+            int param = opt.movement_param;
+            if (param >= 10)
+                tex(job, "\\newmovement{" + fmt_i(param, 2) + "}" + std::to_string(ending) + "%");
+            else
+                tex(job, "\\newmovement" + std::to_string(param) + std::to_string(ending) + "%");
+            meter_line(job);
+            if (bar_has_key_change(job)) {
+                ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
+                int key = job.all.key;
+                tex(job, "\\generalsignature{" + (key > 0 ? fmt_i(key, 1) : fmt_i(key, 2)) + "}%");
+                d.key_in_force = key;
+            }
+            if (opt.movement_indent >= -0.1f) {
+                int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
+                int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
+                tex(job, "\\parindent " + fmt_i(p, w) + "pt");
+            }
+        }
+
+        bool key_change = bar_has_key_change(job);
+        int new_key = job.all.key;
+        if (d.system_in_page + 1 == 1) {
+            // First system of a new page.
+            bool meter = meter_pending(job);
+            if (meter) {
+                int num = a.meter_num;
+                do_setmeter(job);
+                a.meter_num = num;
+                if (!movement) meter_line(job);
+            }
+            if (!key_change || movement) {
+                if (!meter || movement) {
+                    tex(job, "\\stoppiece%");
+                } else {
+                    tex(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\let\\bnat\\barnoadd%");
+                    tex(job, "\\def\\barnoadd{\\let\\barnoadd\\bnat}\\zstoppiece%");
+                }
+            } else {
+                tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+                tex(job, "\\zchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue%");
+                ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
+                d.key_in_force = new_key;
+            }
+            int page = d.page_counter;
+            if (!pt.large_interstaff) {
+                float fill = d.hand.fill_unit != 0
+                                 ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
+                                 : 0;
+                tex(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject%");
+            } else {
+                tex(job, "\\vfill\\eject%");
+            }
+            d.page_counter += 1;
+            float v = d.hand.page_interstaff[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
+            if (v <= 20 || !opt.large_spacing) {
+                pt.large_interstaff = 0;
+                job.p2bar.effective_interstaff = v;
+            } else {
+                pt.large_interstaff = 1;
+                job.p2bar.effective_interstaff = 10;
+            }
+            if (d.interstaff_scale_num > 0 && d.page_counter >= 2) {
+                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
+                d.interstaff_scale_num = -1;
+            }
+            job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
+            tex(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
+            if (meter_pending(job)) {
+                do_setmeter(job);
+                if (!movement) {
+                    meter_line(job);
+                    if (a.print_meter_den > 0) tex(job, "\\newtimes2%");
+                    set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
+                }
+            }
+            puttitle(job, d.hand.default_title_level,
+                     d.hand.page_fill[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))], d.hand.fill_unit,
+                     d.hand.title_inst_space, d.hand.title_space, d.hand.title_composer_space, a.staff_count,
+                     pt.large_interstaff, std::string(job.header2.staff_sep.begin(), job.header2.staff_sep.end()));
+            if (opt.ps_header) tex(job, "\\special{header=psslurs.pro}%");
+        } else if (!key_change) {
+            if (!meter_pending(job)) {
+                tex(job, "\\alaligne");
+            } else {
+                do_setmeter(job);
+                if (movement) {
+                    tex(job, "\\alaligne");
+                } else {
+                    meter_line(job);
+                    if (a.print_meter_den < 1) {
+                        tex(job, "\\alaligne");
+                    } else {
+                        tex(job, "\\let\\bnat\\barnoadd\\def\\barnoadd{\\empty}%");
+                        tex(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\zalaligne\\let\\barnoadd\\bnat");
+                        meter_line(job);
+                        tex(job, "\\addspace{-\\afterruleskip}\\zchangecontext");
+                        set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
+                    }
+                }
+            }
+        } else {
+            ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
+            tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+            tex(job, "\\advance\\barno-1%");
+            std::string change = "\\xchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue\\contpiece%";
+            if (!meter_pending(job)) {
+                tex(job, change);
+            } else {
+                do_setmeter(job);
+                meter_line(job);
+                tex(job, change);
+                tex(job, "\\addspace{-\\afterruleskip}%");
+                meter_line(job);
+                tex(job, "\\zchangecontext");
+            }
+            d.key_in_force = new_key;
+        }
+        if (d.raise_restore) {
+            tex(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
+            d.raise_restore = false;
+        }
+        opt.movement_pending = 0;
+    }
+
+    if (opt.movement_continue_bars) {
+        tex(job, "\\startbarno1");
+        opt.movement_continue_bars = 0;
+    }
+    d.next_system_bar = read_next_system_bar(job);
+    int page_systems = d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
+    d.system_in_page += 1;
+    if (d.system_in_page >= page_systems) d.system_in_page = 0;
+}
+
+// Meter and key changes at a bar inside a system.
+void inside_system_changes(Run& r, int b) {
+    Job& job = r.job;
+    All& a = job.all;
+    Pass2Driver& d = r.d;
+    bool movement = job.p2opt.movement_pending != 0;
+    bool key_change = bar_has_key_change(job);
+    int old_key = d.key_in_force, new_key = job.all.key;
+    int k = (old_key < 0) != (new_key < 0) && old_key != 0 && new_key != 0 ? std::abs(new_key - old_key)
+                                                                           : std::max(std::abs(old_key), std::abs(new_key));
+    float size = static_cast<float>(d.musicsize);
+    if (key_change && meter_pending(job)) {
+        ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
+        do_setmeter(job);
+        meter_line(job);
+        tex(job, "\\generalsignature{" + signed_key_digit(new_key) + "}\\xchangecontext%");
+        set_mbrest_space(job, b, size * (0.24f * static_cast<float>(k) + 0.55f));
+        d.key_in_force = new_key;
+    } else if (key_change) {
+        ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
+        tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+        tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
+        set_mbrest_space(job, b, size * 0.24f * static_cast<float>(k));
+        d.key_in_force = new_key;
+    } else if (meter_pending(job)) {
+        do_setmeter(job);
+        if (!movement) {
+            meter_line(job);
+            if (a.print_meter_den > 0) {
+                tex(job, "\\newtimes0%");
+                set_mbrest_space(job, b, size * 0.55f);
+            } else {
+                tex(job, "\\xbar");
+            }
+        }
+    } else {
+        tex(job, "\\xbar");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Start-of-bar space and clef changes at the start of a bar (before its music).
+void bar_start_space(Run& r, bool skip_placeholder) {
+    Job& job = r.job;
+    Pass2Driver& d = r.d;
+    All& a = job.all;
+    bool clefs = btest(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
+    bool requested = job.barasm.start_space_requested;
+    if (!clefs && !requested) return;
+    ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
+    bool movement = job.p2opt.movement_pending != 0;
+
+    // The first gap of the bar: the shortest first note of the voices.
+    float first_gap = 1000;
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        for (int j = 1; j <= a.nvmx[iv]; ++j) {
+            int v = a.ivmx[iv][j];
+            if (a.bar_end_note[v][a.bar_in_block] - a.bar_end_note[v][a.bar_in_block - 1] > 0)
+                first_gap = std::min(first_gap, fnote2(job, v, bar_first(job, v)));
+        }
+    if (first_gap >= 1000) first_gap = static_cast<float>(a.bar_len_cur);
+
+    float needed = 0;
+    for (int iv = 1; iv <= a.staff_count; ++iv) {
+        bool staff_clef = btest(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
+        d.clef_change_staff[static_cast<std::size_t>(iv)] = staff_clef;
+        for (int j = 1; j <= a.nvmx[iv]; ++j) {
+            int v = a.ivmx[iv][j];
+            float n = d.space_unit_pt * job.barasm.left_edge[static_cast<std::size_t>(v)] + d.space_unit_pt * 0.3f;
+            if (staff_clef && std::fabs(fnote2(job, v, bar_first(job, v)) - first_gap) < 0.001f) n += d.space_unit_pt * 2.3f;
+            needed = std::max(needed, n);
+        }
+        if (staff_clef) ibclr(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
+    }
+    float gap_units = feon_now(job, first_gap);
+    float natural = gap_units * d.bar_space_factor - d.space_unit_pt;
+    if ((natural < needed || requested) && !movement && !skip_placeholder) {
+        tex(job, "\\xardspace{    pt}%");
+        float req_units = job.barasm.start_space_units, req_points = job.barasm.start_space_points;
+        std::pair<float, float> entry;
+        if (needed - natural <= req_points - req_units * d.bar_space_factor)
+            entry = {req_units, req_points + d.space_unit_pt};
+        else
+            entry = {gap_units, needed + d.space_unit_pt};
+        d.start_spaces.push_back(entry);
+        d.fixed_space_pt += entry.second;
+        d.fixed_space_units += entry.first;
+    }
+    job.barasm.start_space_requested = false;
+    bool any = false;
+    for (int iv = 1; iv <= a.staff_count; ++iv) {
+        if (!d.clef_change_staff[static_cast<std::size_t>(iv)]) continue;
+        any = true;
+        std::string macro;
+        int len = 0, clef = 0;
+        clefsym(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], macro, len, clef);
+        if (!movement) tex(job, "\\znotes" + seps_below(job, iv) + macro + "\\en%");
+        wsclef(job, iv, job.header2.noinst, job.header2.clef_chars, clef);
+    }
+    if (any) tex(job, "\\zuvnewclefs");
+}
+
+void bar_lines(Run& r, bool first_of_system) {
+    Job& job = r.job;
+    Pass2Driver& d = r.d;
+    All& a = job.all;
+    std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
+    bool movement = job.p2opt.movement_pending != 0;
+    if (!movement) {
+        switch (d.bar_end_state) {
+            case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
+            case 'r': ibset(f4, nf4::kRightRepeat); break;
+            case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'b': case 'E': break;
+            default:
+                console_empty(job);
+                console_line(job, std::string("Illegal symbol with \"R\" at end of input block:") + d.bar_end_state);
+                stop1(job);
+        }
+        d.bar_end_state = 'E';
+    }
+    bool left = btest(f4, nf4::kLeftRepeat), right = btest(f4, nf4::kRightRepeat), dbl = btest(f4, nf4::kDoubleBar);
+    float space = -1;
+    if (!left && !right && !dbl) {
+        if (btest(f4, nf4::kHeavyDoubleBar)) {
+            tex(job, "\\setdoubleBAR");
+            space = 0.83f;
+        } else if (btest(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne)) {
+            if (movement)
+                d.bar_end_state = 'z';
+            else
+                tex(job, "\\setzalaligne");
+            space = 0;
+        }
+    } else if (left && !first_of_system) {
+        if (right) {
+            tex(job, "\\setleftrightrepeat");
+            space = 2;
+        } else {
+            tex(job, "\\setleftrepeat");
+            space = 1.32f;
+        }
+    } else {
+        if (left) d.left_repeat_deferred = true;
+        if (right) {
+            tex(job, "\\setrightrepeat");
+            space = 1.32f;
+        } else if (dbl) {
+            tex(job, "\\setdoublebar");
+            space = 0.47f;
+        }
+    }
+    if (space >= 0) d.fixed_space_pt += space * d.space_unit_pt - 0.4f;
+
+    // Voltas.
+    if (btest(f4, nf4::kVoltaEnd)) {
+        tex(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
+        d.volta_open = false;
+    }
+    if (btest(f4, nf4::kVoltaStart)) {
+        std::string label = d.volta_next <= job.all.volta_count
+                                ? job.all.volta_text[static_cast<std::size_t>(d.volta_next)]
+                                : std::string(" ");
+        d.volta_next += 1;
+        std::size_t blank = label.find(' ');
+        std::string text = label.substr(0, blank == std::string::npos ? label.size() : blank);
+        if (text.size() == 1)
+            tex(job, "\\Setvolta" + text + "%");
+        else
+            tex(job, "\\Setvolta{" + text + "}%");
+        d.volta_open = true;
+    }
+}
+
+void end_of_piece(Run& r) {
+    Job& job = r.job;
+    Pass2Driver& d = r.d;
+    Pass2Tex& pt = job.p2tex;
+    job.inbuff.store_pos = 0;
+    job.inbuff.store_line_next = 1;
+    float width = d.hand.page_width_pt;
+    if (d.hand.nsyst == 1) width *= (1 - job.p2bar.indent_fraction);
+    end_system(job, d, width, r.measures, d.hand.nsyst);
+    if (!job.comlast.is_last_pass) return;
+
+    if (d.volta_open) tex(job, "\\endvoltabox");
+    switch (d.bar_end_state) {
+        case 'r': tex(job, "\\setrightrepeat\\endpiece"); break;
+        case 'd': tex(job, "\\setdoublebar\\endpiece"); break;
+        case 'b': tex(job, "\\endpiece"); break;
+        case 'z': tex(job, "\\setzalaligne\\Endpiece"); break;
+        case 'E': tex(job, "\\Endpiece"); break;
+        default:
+            console_empty(job);
+            printl(job, std::string("R? , ? not \"d\",\"r\",or\"b\",\"z\"; rptfq2:") + d.bar_end_state);
+            tex(job, "\\Endpiece");
+    }
+    if (!pt.large_interstaff) {
+        int page = std::min(d.page_counter, kMaxPages);
+        float fill = d.hand.fill_unit != 0
+                         ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
+                         : 0;
+        tex(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject\\endmuflex");
+    } else {
+        tex(job, "\\vfill\\eject\\endmuflex");
+    }
+    tex(job, "\\bye");
+    if (d.has_figures) {
+        int last = d.figure_drop[static_cast<std::size_t>(std::min(d.system_counter, kMaxSystems + 1))];
+        job.unit14.write("\\figdrop=" + fmt_i(last, 2) + "     \\fi}%");
+    }
+    const HeaderData& h = job.header2;
+    std::string path = h.path_line.substr(0, static_cast<std::size_t>(h.path_len));
+    askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
+    if (!r.optimizing) {
+        console_empty(job);
+        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Done with second ZUV pass.");
+        log_line(job, "");
+        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, " Done with second ZUV pass.  Now run TeX");
+    }
+}
+
+}  // namespace
+
+void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool optimizing) {
+    Pass2Driver& d = job.p2drv;
+    d = Pass2Driver{};
+    Run r{job, d, measures, optimizing, {}};
+    if (!optimizing) {
+        console_empty(job);
+        console_line(job, "Starting second ZUV pass");
+        console_empty(job);
+        log_line(job, "");
+        log_line(job, " Starting second ZUV pass");
+        log_line(job, "");
+    }
+    ncalls += 1;
+    job.comlast.is_last_pass = last_run != 0;
+    job.p2bar.beam_spread_limit = 8.2f;
+    job.p2bar.shortest_stem = 3.9f;
+    job.p2bar.stem_length = 6.0f;
+    reset_pass2_run(job);
+
+    read_handover_start(job, d.hand);
+    d.after_rule_skip_pt = d.hand.after_rule_skip_pt;
+    d.space_unit_pt = d.hand.space_unit_pt;
+    job.p2bar.notehead_width_pt = d.hand.space_unit_pt;
+
+    job.inbuff.store_pos = 0;
+    job.inbuff.store_line_next = 1;
+    HeaderData& h = job.header2;
+    getset(job, h);
+    d.musicsize = job.c1omget.musicsize;
+
+    Pass2Tex& pt = job.p2tex;
+    pt.start_key = d.hand.start_key;
+    job.all.key = d.hand.start_key;
+    pt.page_width_pt = d.hand.page_width_pt;
+    pt.page_height_pt = d.hand.page_height_pt;
+    job.p2bar.indent_fraction = h.first_indent;
+    pt.after_rule_skip_pt = d.after_rule_skip_pt;
+    d.key_in_force = d.hand.start_key;
+
+    std::string flag;
+    job.unit13.rewind();
+    d.has_figures = job.unit13.read(flag) && std::atoi(flag.c_str()) == 1;
+    job.p2bar.has_figures = d.has_figures;
+    job.unit14.clear();
+    if (d.has_figures && job.comlast.is_last_pass)
+        job.unit14.write("\\def\\fixdrop{\\advance\\sysno by 1\\ifcase\\sysno%");
+
+    d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
+    job.unit11.clear();
+    int large = 0;
+    topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
+            d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
+            job.comslur.tex_slurs);
+    pt.large_interstaff = large;
+    job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
+    if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
+
+    All& a = job.all;
+    a.meter_num = h.meter_num;
+    a.meter_den = h.meter_den;
+    a.print_meter_num = h.print_meter_num;
+    a.print_meter_den = h.print_meter_den;
+    int beat = h.meter_den == 2 ? 16 : (h.meter_den > 0 ? 64 / h.meter_den : 16);
+    a.lenbar = beat * h.meter_num * (h.meter_den == 2 ? 2 : 1);
+    do_setmeter(job);
+    a.pickup_len = static_cast<int>(std::lround(beat * h.mtrnum0)) * (h.meter_den == 2 ? 2 : 1);
+    if (a.pickup_len != 0) tex(job, "\\advance\\barno by -1");
+    a.bar_len_cur = a.pickup_len != 0 ? a.pickup_len : a.lenbar;
+    a.staff_count = h.staff_count;
+    d.raise_base = (job.all.key == 3 && h.clef_chars[static_cast<std::size_t>(h.staff_count)] == 't') ? 4 : 3;
+    d.console_column = optimizing ? 0 : 81;
+    d.next_system_bar = d.hand.first_system_bar;
+    d.page_counter = 1;
+
+    while (true) {
+        a.bar_count_blk = 0;
+        a.mbrest_bar = 0;
+        a.mbrest_len = 0;
+        reset_pass2_block(job);
+        for (int iv = 1; iv <= a.staff_count; ++iv)
+            newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
+        d.bar_end_state = a.bar_end_letter;
+        a.bar_end_letter = 'E';
+        d.volta_next = 1;
+        int more = 1;
+        while (more) {
+            getnote(job, more);
+            if (job.scan2.end_of_input) break;
+        }
+        if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
+        if (d.bar_counter == 0) {
+            puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
+                     d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
+                     std::string(h.staff_sep.begin(), h.staff_sep.end()));
+            if (job.p2opt.ps_header) tex(job, "\\special{header=psslurs.pro}%");
+        }
+        for (int b = 1; b <= a.bar_count_blk; ++b) {
+            d.bar_counter += 1;
+            d.new_system = d.bar_counter == d.next_system_bar;
+            a.bar_in_block = b;
+            int number = d.bar_counter + d.bar_number_adjust;
+            tex(job, "% Bar count " + fmt_int(number));
+            bool skip_placeholder = false;
+            if (b == a.mbrest_bar) {
+                int last = number + a.mbrest_len - 1;
+                if (!optimizing) {
+                    console_empty(job);
+                    log_line(job, "");
+                    std::string line = " Multibar rest, bars" + fmt_i(number, 4) + "-" + fmt_i(last, 4);
+                    console_raw(job, line);
+                    log_line(job, line);
+                    d.console_column = 0;
+                }
+                d.bar_number_adjust += a.mbrest_len - 1;
+                if (d.first_block && b == 1 && !btest(a.note_flags_4[1][bar_first(job, 1)], nf4::kLeftRepeat))
+                    a.mbrest_start_space = static_cast<float>(d.musicsize) * 0.55f;
+            } else if (!optimizing) {
+                outbar(job, number, d.console_column);
+            }
+            if (d.mbrest_redefine) {
+                if (btest(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange)) {
+                    tex(job, "\\let\\mbrt\\mbrest\\def\\mbrest#1#2#3{%");
+                    tex(job, "\\mbrt{#1}{#2}{" + fmt_f(static_cast<float>(d.musicsize) * 0.55f, 4, 1) +
+                                 "}\\global\\let\\mbrest\\mbrt}%");
+                }
+                d.mbrest_redefine = false;
+                skip_placeholder = true;
+            }
+            if (b == a.mbrest_bar) d.mbrest_redefine = true;
+            a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
+            bar_start_space(r, skip_placeholder);
+            if (d.new_system) {
+                read_system_record(job, r.next_sys);
+                d.bar_space_factor = r.next_sys.points_per_unit;
+            }
+            bar_lines(r, d.new_system);
+            if (d.new_system)
+                system_start(r, b);
+            else
+                inside_system_changes(r, b);
+            if (d.left_repeat_deferred) {
+                tex(job, "\\advance\\barno-1\\leftrepeat");
+                d.left_repeat_deferred = false;
+            }
+            if (job.p2opt.equal_spacing && d.new_system) {
+                if (d.system_in_page == 1)
+                    tex(job, "\\starteq%");
+                else if (d.system_in_page ==
+                         d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))] - 1)
+                    tex(job, "\\endeq%");
+            }
+            BarLayout lay;
+            lay.beam_groups = job.p2bar.beam_groups;
+            make1bar(job, lay);
+            make2bar(job, lay);
+            // Extra space after the bar asked for by "X" shifts at its bar line.
+            float hs = 0;
+            if (hs > 0) {
+                tex(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
+                d.fixed_space_pt -= hs;
+            }
+        }
+        d.first_block = false;
+        a.pickup_len = 0;
+        if (job.scan2.end_of_input) break;
+    }
+    end_progress_line(job);
+    end_of_piece(r);
+}
+
+}  // namespace zuv
