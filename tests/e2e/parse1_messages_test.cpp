@@ -175,12 +175,12 @@ TEST(Parse1Messages, ExactConsoleAndLogOfAnError) {
     auto r = s.run({"a"});
     EXPECT_EQ(r.status, 1);
     std::string shown = "c4 d e f2 /" + std::string(78 - 11, ' ');
-    std::string tail = "\n\n ERROR in line 6, bar 1 This note spans a bar line\n" + std::string(10, ' ') + "v\n " + shown +
+    std::string tail = "\n\n ERROR in line 6, bar 2 This note spans a bar line\n" + std::string(10, ' ') + "v\n " + shown +
                        "\n" + std::string(10, ' ') + "^\n";
     ASSERT_GE(r.console.size(), tail.size());
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
     std::string log = s.read("a.zul");
-    std::string log_tail = crlf("\n ERROR in line 6, bar 1This note spans a bar line\n" + std::string(10, ' ') + "v\n " +
+    std::string log_tail = crlf("\n ERROR in line 6, bar 2This note spans a bar line\n" + std::string(10, ' ') + "v\n " +
                                 shown + "\n" + std::string(10, ' ') + "^\n");
     ASSERT_GE(log.size(), log_tail.size());
     EXPECT_EQ(log.substr(log.size() - log_tail.size()), log_tail);
@@ -213,6 +213,19 @@ TEST(Parse1Messages, BarCountsOfTwoVoicesPrecedeTheDurationError) {
     EXPECT_NE(r.console.find("\n # of bars in voice 1, current voice:           3           1\n\n\n ERROR in line 7"),
               std::string::npos)
         << r.console;
+}
+
+TEST(Parse1Messages, MultibarRestMissingOrMisplacedInAVoice) {
+    for (std::string body : {"rm2 /\nc0 /\n", "rm2 c0 /\nc0 rm2 /\n"}) {
+        Scratch s;
+        s.write("a.zuv", kTwoStaves + body);
+        auto r = s.run({"a"});
+        SCOPED_TRACE(body);
+        EXPECT_EQ(r.status, 1);
+        const std::string tail = "\n You must enter the same multibar rest in ALL parts\n";
+        ASSERT_GE(r.console.size(), tail.size());
+        EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
+    }
 }
 
 TEST(Parse1Messages, InvalidDurationCodeStopsWithTwoConsoleLines) {
@@ -325,7 +338,7 @@ TEST(Parse1Messages, ValidScoresPass) {
          "rm3 /\n"
          "c4 zd zefi zefA zes+1+1 zefA<.5 zd2+ zc- g4 a b /\n"
          "c8x3 d e c8x3D e c8x3nf+1+.5s+3 d e c8x3n5 d e c2 /\n"
-         "c8x3 os d2ulcbsfni+-<1>1 e c4x5 dD e f c8x3d d e r4 r4 /\n"
+         "c8x3 os d2ulcbni+ e c4x5 dD e f c8x3d ds<1 ef>.5 r4 r4 /\n"
          "c8x3 6 d zf e c8x3 G d e rx3 d e r8 r2 /\n"
          "c4dd c1 c8d,d c8 c3 c1 /\n"
          "c4. d c8, d r1 c8.\nd /\n"
