@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -10,38 +8,6 @@
 namespace zuv {
 
 namespace {
-
-// Length in 64ths of the note that a meter denominator names; 0 for none.
-int denominator_note(int den) {
-    for (int d = 1; d <= 64; d *= 2)
-        if (den == d) return 64 / d;
-    return 0;
-}
-
-// Bar and pickup lengths from the header meter, for the first block.
-void header_bar_lengths(Job& job) {
-    C1omget& g = job.c1omget;
-    const HeaderData& h = job.header1;
-    int beat = denominator_note(h.meter_den);
-    if (beat == 0) {
-        printl(job, "The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64");
-        stop1(job);
-    }
-    long long full = static_cast<long long>(h.meter_num) * beat;
-    if (full <= 0 || full > 64LL * 64) {
-        printl(job, "The meter in the header gives no usable bar length; its numerator must be 1 to 64");
-        stop1(job);
-    }
-    long long pickup = std::llround(static_cast<double>(h.mtrnum0) * beat);
-    if (pickup < 0 || pickup > full) {
-        printl(job, "The pickup (mtrnum0) in the header must lie between 0 and the bar length");
-        stop1(job);
-    }
-    g.full_bar_length = static_cast<int>(full);
-    g.pickup_len = static_cast<int>(pickup);
-    g.bar_number_offset = pickup > 0 ? 1 : 0;
-    g.lenbar = pickup > 0 ? g.pickup_len : g.full_bar_length;
-}
 
 // Everything the parser counts per block starts afresh.
 void reset_block(Job& job) {
@@ -87,7 +53,6 @@ void reset_block(Job& job) {
 
 bool pass1_read_block(Job& job) {
     C1omget& g = job.c1omget;
-    if (g.first_block && g.lenbar == 0) header_bar_lengths(job);
     reset_block(job);
     int block_continues = 1;
     while (block_continues) {
