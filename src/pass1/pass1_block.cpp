@@ -65,6 +65,8 @@ bool pass1_read_block(Job& job) {
         }
     }
     g.parse_lenbar = g.lenbar;
+    // A block with figures makes the whole piece leave room for them.
+    if (g.figures_in_block) job.p1.figure_flag = true;
     return true;
 }
 
