@@ -68,8 +68,11 @@ int ncmid(Job& job, int staff, int note) {
     const All& a = job.all;
     int count = a.clef_change_count[staff];
     if (count <= 1) return a.clef_change_mid[staff][1];
+    // Clef changes are timed within the block; the time list within the bar.
     int event = igetbits(a.note_flags_2[a.ivx][note], 8, nf2::kEventIndex);
-    float t = event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f;
+    int bar_end = a.bar_in_block * a.lenbar + a.pickup_len - (a.pickup_len > 0 ? a.lenbar : 0);
+    float bar_start = static_cast<float>(bar_end - a.bar_len_cur);
+    float t = bar_start + (event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f);
     for (int k = count; k >= 1; --k)
         if (a.clef_change_time[staff][k] - 0.001f < t) return a.clef_change_mid[staff][k];
     console_line(job, "Problem in ncmid()");

@@ -72,7 +72,7 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     const C1omget& g = job.c1omget;
     int reported_line = g.line_no - g.include_line_total;
     int reported_bar = bar;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total >= g.line_no) {
+    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
         reported_line = g.line_no - g.include_start_line + 1;
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");

@@ -7,6 +7,7 @@
 #include "driver/diagnostics.h"
 #include "midi/midi_records.h"
 #include "pass1/zuva.h"
+#include "pass2/zuvb.h"
 
 namespace zuv {
 
@@ -114,6 +115,7 @@ int run(Job& job, const std::vector<std::string>& args) {
     int first_call = 1;
     zuva(job, first_call, job.nsyst, job.bars_per_system, false);
     if (job.commidi.midi_on) assign_midi_channels(job);
+    zuvb(job, 1, job.system_measures, job.ncalls, false);
     return 0;
 }
 

@@ -45,7 +45,8 @@ void read10(Job& job, std::string& line, bool& end_flag) {
 }
 
 void scan_char(Job& job, Scanner& sc, char& ch) {
-    if (sc.column >= kLineLen) {
+    // A loop, because the line restored after a macro may itself be used up.
+    while (sc.column >= kLineLen) {
         read10(job, sc.line, sc.end_of_input);
         if (sc.end_of_input) return;
         if (job.commac.macro_play_ended) {

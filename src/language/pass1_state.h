@@ -67,6 +67,14 @@ struct C1omget {
     char last_nonblank = ' ';        // last non-blank character read in the body
 
     // Fields added for the note, rest, chord and xtuplet parser (g1etnote).
+    bool block_has_content = false;  // a symbol has been read in the current block
+    bool pickup_bar_open = false;    // the current voice is still in the pickup bar
+    bool shift_bar_ended = false;    // a bar ended while a user-defined group shift was on
+    bool mbrest_in_voice = false;    // the current voice has had its multibar rest
+    int chord_note_count = 0;        // chord notes of the block (pass 2 keeps a record of each)
+    int parse_lenbar = 0;            // lenbar as the parser left it at the end of the last block
+    // Per voice: the last note was a whole-bar rest ("rp", or a bare "r" after one).
+    std::array<bool, kMaxVoices + 1> last_was_bar_rest{};
 
     // Fields added for the block, layout, option and note-attached symbol checks.
     bool midi_macro_recording = false;                // a MIDI macro is being recorded ("IMR")
