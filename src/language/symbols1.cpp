@@ -67,19 +67,11 @@ bool at_top_of_first_block(const Job& job) {
     return g.first_block && g.ibarcnt == 0 && g.block_bar_count == 0;
 }
 
-// The index (from 1 over the whole piece) of the bar the current voice is in.
+// The index (from 1 over the whole piece) of the bar the current voice is in;
+// block_bar_count counts the bars the current voice has completed.
 int current_bar(const Job& job) {
     const C1omget& g = job.c1omget;
-    if (g.ivx == 1 || g.lenbar <= 0) return g.ibarcnt + g.block_bar_count + 1;
-    // Later voices count their own bars; block_bar_count follows voice 1.
-    int time = job.a1ll.voice_time[static_cast<std::size_t>(g.ivx)];
-    bool pickup = g.first_block && g.pickup_len > 0;
-    int done = 0;
-    if (pickup && g.lenbar == g.pickup_len && g.pickup_len != g.full_bar_length)
-        done = 0;
-    else
-        done = (pickup ? 1 : 0) + time / g.lenbar;
-    return g.ibarcnt + done + 1;
+    return g.ibarcnt + g.block_bar_count + 1;
 }
 
 // The current bar as an index into the per-bar tables, refused beyond their size.
@@ -168,8 +160,7 @@ void g1et_meter(Job& job) {
 
     g.full_bar_length = len;
     // A meter at the head of a pickup keeps the pickup bar's own length.
-    bool in_pickup = g.first_block && g.pickup_len > 0 && g.ibarcnt == 0 && g.block_bar_count == 0;
-    if (!in_pickup) g.lenbar = len;
+    if (!g.pickup_bar_open) g.lenbar = len;
     g.block_starts_with_meter = true;
 }
 

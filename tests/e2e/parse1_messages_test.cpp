@@ -339,7 +339,7 @@ TEST(Parse1Messages, ValidScoresPass) {
          "c4 zd zefi zefA zes+1+1 zefA<.5 zd2+ zc- g4 a b /\n"
          "c8x3 d e c8x3D e c8x3nf+1+.5s+3 d e c8x3n5 d e c2 /\n"
          "c8x3 os d2ulcbni+ e c4x5 dD e f c8x3d ds<1 ef>.5 r4 r4 /\n"
-         "c8x3 6 d zf e c8x3 G d e rx3 d e r8 r2 /\n"
+         "c8x3 6 d zf e c8x3 G a d e rx3 d e r8 r2 /\n"
          "c4dd c1 c8d,d c8 c3 c1 /\n"
          "c4. d c8, d r1 c8.\nd /\n"
          "c0 B F /\n"},

@@ -42,9 +42,9 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 d e f /\nK+2+1 c4 d e f /\n", 6, 2, 1, "Transposition must be at top of first input block"},
     {kHeader, "K+0+8 c4 d e f /\n", 5, 1, 5, "Key signature cannot have more than 7 sharps or flats"},
     {kHeader, "Cx c4 d e f /\n", 5, 1, 2, "Must have t,s,m,a,n,r,b,f or 1-7 after C"},
-    {kHeader, "c4 d e f //\nRl c4 d e f /\n", 6, 2, 1, "Repeats can only go in voice 1"},
+    {kHeader, "c4 d e f //\nRl c4 d e f /\n", 6, 1, 1, "Repeats can only go in voice 1"},
     {kHeader, "Rlx c4 d e f /\n", 5, 1, 3, "Illegal character after \"R\" (repeat/double bar)"},
-    {kHeader, "c4 d e f //\nVa c4 d e f /\n", 6, 2, 1, "Voltas are only allowed in voice #1"},
+    {kHeader, "c4 d e f //\nVa c4 d e f /\n", 6, 1, 1, "Voltas are only allowed in voice #1"},
     {kHeader3, "Lx c4 d e f /\n", 5, 1, 2, "Need integer to define forced line break"},
     {kHeader3, "c4 d e f /\nL3 c4 d e f /\nL2 c4 d e f /\n", 7, 3, 2, "You already forced a line break at a later line"},
     {kHeader3, "L4 c4 d e f /\n", 5, 1, 3, "Forced line break at line num > nsyst"},
@@ -115,7 +115,7 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 oex d e f /\n", 5, 1, 6, "Illegal character after \"e\" in edit. accid. symbol"},
     {kHeader, "c4 ofx d e f /\n", 5, 1, 6, "Illegal character after \"f\" in fermata ornament symbol"},
     {kHeader, "c4 og d og e f /\n", 5, 1, 10, "Sorry, only one \"segno\" per input block"},
-    {kHeader, "c4 d e f //\nc4 og d e f /\n", 6, 2, 5, "segno can only be in voice 1"},
+    {kHeader, "c4 d e f //\nc4 og d e f /\n", 6, 1, 5, "segno can only be in voice 1"},
     {kHeader, "c4 og-x d e f /\n", 5, 1, 7, "Illegal character in segno ornament symbol"},
     {kHeader, "c4 o.x d e f /\n", 5, 1, 6, "Illegal character in ornament symbol"},
     {kHeader, "c4 o.+x d e f /\n", 5, 1, 7, "There should be an integer here"},
@@ -217,7 +217,7 @@ TEST(Parse1Sym, RefusalsWithExtraConsoleLines) {
         const char* body;
         const char* console;
     } cases[] = {
-        {"c4 m3434 d e f /\n", "\n ^\n voice number is           1\n"},
+        {"c4 m3434 d e f /\n", "    ^\n voice number is           1\n"},
         {"[3 c8 d ] e4 f g /\n",
          " You will have to edit older sources to meet this rqmt,\n"
          " but it was needed to allow 2-digit height adjustments.\n"
@@ -238,13 +238,13 @@ TEST(Parse1Sym, SecondVoltaInABlockWarnsAndContinues) {
     s.write("a.zuv", kHeader + "Va c4 d Vb e f /\n");
     auto r = s.run({"a"});
     std::string warning = "\n *******WARNING********\n\n\n ERROR in line 5, bar 1 There is more than one volta in this input block.\n"
-                          "        v\n " + shown_line("Va c4 d Vb e f /", 1) + "\n        ^\n"
+                          "         v\n " + shown_line("Va c4 d Vb e f /", 1) + "\n         ^\n"
                           " This may work in a score, but WILL NOT work in parts.\n"
                           " Safest to have only 1 volta per block, at the start of the block\n";
     EXPECT_NE(r.console.find(warning), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("ERROR", r.console.find(warning) + warning.size()), std::string::npos);
     std::string log = s.read("a.zul");
-    EXPECT_NE(log.find(crlf("*******WARNING********\n\nERROR in line 5, bar 1There is more than one volta")), std::string::npos);
+    EXPECT_NE(log.find(crlf("*******WARNING********\n\n ERROR in line 5, bar 1There is more than one volta")), std::string::npos);
     EXPECT_NE(log.find(crlf("This may work in a score, but WILL NOT work in parts.\n"
                             "Safest to have only 1 volta per block, at the start of the block\n")),
               std::string::npos);

@@ -321,7 +321,7 @@ const AcceptCase kAccepted[] = {
     {"AplhT c", 6},
     {"AN1\"part1\" c", 128},
     {"AN12\"part\" c", 128},
-    {"ARfile.mod", 128},
+    {"ARfile.mod", 128, [](Job& j) { static_cast<MemoryIo&>(j.io).files["file.mod"] = "c4 d e f /\n"; }},
     {"It120ipiv100b64T-12g5p1.5 c", 26, at_block_start},
     {"IMR1t60M IMP1 c", 9, at_block_start},
     {"o. c", 3},
