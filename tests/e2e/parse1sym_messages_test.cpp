@@ -17,6 +17,8 @@ namespace {
 const std::string kHeader = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n";
 // The same with three systems, for forced line breaks.
 const std::string kHeader3 = "1 1 4 4 4 4 0 0 1 3 20 0\nPiano\nt\n./\n";
+// Two pages on three systems, for forced page breaks.
+const std::string kHeader32 = "1 1 4 4 4 4 0 0 2 3 20 0\nPiano\nt\n./\n";
 // The same with npages 0 (nsyst is then bars per system).
 const std::string kHeader0 = "1 1 4 4 4 4 0 0 0 1 20 0\nPiano\nt\n./\n";
 
@@ -177,6 +179,14 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 ?-x d e f /\n", 5, 1, 6, "Expecting number"},
     {kHeader, "\\\\\\\\a\\ c4 d e f /\n", 5, 1, 4, "Literal TeX string cannot start with 4 backslashes"},
     {kHeader, "\\abc c4 d e f /\n", 5, 1, 1, "TeX string must have <129 char, end with backslash"},
+    {kHeader, "Ap c4 {H d e f /\n", 5, 1, 8, "Cannot reshape postscript ties this way"},
+    {kHeader, "Ap c4 ss+31 d e f /\n", 5, 1, 11, "Magnitude of slur height adjustment cannot exceed 30"},
+    {kHeader, "[ c8 d ]jx e4 f g /\n", 5, 1, 10, "This character must be a blank"},
+    {kHeader, "c4 X2+3 d e f /\n", 5, 1, 6, "Only one allowed per symbol"},
+    {kHeader, "c4 XS:2 d e f /\n", 5, 1, 8, "Cannot have both \"P\" and \"B\" or \"S\" and \":\""},
+    {kHeader, "S3mx c4 d e f /\n", 5, 1, 4, "Must have a number here"},
+    {kHeader, "Gy c4 d e f /\n", 5, 1, 2, "In grace, expected \"a\"-\"g\""},
+    {kHeader32, "c4 d e f /\nL2P2 c4 d e f /\nL3P2 c4 d e f /\n", 7, 3, 5, "Forced page break numbers must increase"},
 };
 
 // The shown line of the error display: the first 78 columns of the input line.
@@ -273,6 +283,7 @@ TEST(Parse1Sym, ScoresUsingEverySymbolLegallyPass) {
         Scratch s;
         s.copy_fixture(std::string("parse1sym/") + fixture, "a.zuv");
         auto r = s.run({"a"});
+        EXPECT_EQ(r.status, 0) << fixture;
         EXPECT_EQ(r.console.find("ERROR"), std::string::npos) << fixture << "\n" << r.console;
         EXPECT_NE(r.console.find("Bar"), std::string::npos) << fixture << "\n" << r.console;
     }
