@@ -26,10 +26,10 @@ std::vector<std::string> tex_lines(const std::string& tex) {
     return lines;
 }
 
-// The TeX lines from the first "% Bar count" line to the end.
-std::vector<std::string> music_of(const std::string& input, std::string* console = nullptr) {
+// The TeX lines, from the first "% Bar count" line to the end, of a fixture of tests/fixtures/pass2.
+std::vector<std::string> music_of(const std::string& fixture, std::string* console = nullptr) {
     Scratch s;
-    s.write("a.zuv", input);
+    s.copy_fixture("pass2/" + fixture + ".zuv", "a.zuv");
     auto r = s.run({"a"});
     EXPECT_EQ(r.status, 0) << r.console;
     if (console) *console = r.console;
@@ -53,7 +53,7 @@ std::vector<std::string> music_of(const std::string& input, std::string* console
 
 TEST(Pass2, PickupBarIsCountedFromZero) {
     Scratch s;
-    s.write("a.zuv", "1 1 4 4 4 4 2 0 1 1 20 0\nPiano\nt\n./\nc4 d | e f g a /\n");
+    s.copy_fixture("pass2/pickup.zuv", "a.zuv");
     ASSERT_EQ(s.run({"a"}).status, 0);
     auto lines = tex_lines(s.read("a.tex"));
     EXPECT_TRUE(has_run(lines, {"\\startmuflex\\startpiece\\addspace\\afterruleskip%",
@@ -64,7 +64,7 @@ TEST(Pass2, PickupBarIsCountedFromZero) {
 
 TEST(Pass2, MultibarRestReportsItsBarsAndTheNextBarNumber) {
     std::string console;
-    auto lines = music_of(kOneStaff + "c0 | rm3 | d0 /\n", &console);
+    auto lines = music_of("mbrest", &console);
     EXPECT_NE(console.find("\n Starting second ZUV pass\n\n  Bar 1\n\n Multibar rest, bars   2-   4\n  Bar 5\n"),
               std::string::npos)
         << console;
@@ -72,18 +72,18 @@ TEST(Pass2, MultibarRestReportsItsBarsAndTheNextBarNumber) {
 }
 
 TEST(Pass2, DoubleBarAskedAtTheEndOfABlockOpensTheNextBar) {
-    auto lines = music_of(kOneStaff + "c0 Rd /\nd0 /\n");
+    auto lines = music_of("block_end_double");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\setdoublebar", "\\xbar", "\\pnotes{5.66}\\wh{'d}\\en%"}));
 }
 
 TEST(Pass2, LeftRepeatOnTheFirstBarOfASystemIsWrittenAfterTheBreak) {
-    auto lines = music_of("1 1 4 4 4 4 0 0 1 2 20 0\nPiano\nt\n./\nc0 | d0 /\nRl e0 | f0 /\n");
+    auto lines = music_of("deferred_repeat");
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\alaligne", "\\advance\\barno-1\\leftrepeat"}));
     for (const auto& l : lines) EXPECT_NE(l, "\\setleftrepeat");
 }
 
 TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
-    auto lines = music_of(kOneStaff + "V1 c0 | d0 | Vx e0 | V1.-3. f0 /\n");
+    auto lines = music_of("voltas");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta1%"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\endvolta", "\\xbar"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\Setvolta{1.-3.}%", "\\xbar"}));
@@ -91,32 +91,32 @@ TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
 }
 
 TEST(Pass2, ClefChangeOnTheSecondStaffOfAnInstrument) {
-    auto lines = music_of("2 1 4 4 4 4 0 0 1 1 20 0\nPiano\nbt\n./\nc0 | d0 /\ne0 | Cb f0 /\n");
+    auto lines = music_of("clef_change");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\znotes|\\zuvclef66\\en%", "\\setclef1{66}%", "\\zuvnewclefs",
                                 "\\xbar"}));
 }
 
 TEST(Pass2, FourBeamedEighthsWithTheirSlope) {
-    auto lines = music_of(kOneStaff + "c8 d e f g2 | c0 /\n");
+    auto lines = music_of("beamed_eighths");
     EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\en%",
                                 "\\pnotes{4.00}\\hl{'g}\\en%"}));
 }
 
 TEST(Pass2, TripletOfEighthsCarriesItsNumber) {
-    auto lines = music_of(kOneStaff + "g2 c4x3 d e f4 /\n");
+    auto lines = music_of("triplet");
     EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\hu g\\en%",
                                 "\\pnotes{1.63}\\xnum{1.55}b3\\ibl1{'d}0\\qb1c\\qb1d\\tbl1\\qb1e\\en%",
                                 "\\pnotes{2.83}\\ql{'f}\\en%"}));
 }
 
 TEST(Pass2, SecondPageStartsWithItsStaffSpacing) {
-    auto lines = music_of("1 1 4 4 4 4 0 0 2 2 20 0\nPiano\nt\n./\nc0 | d0 /\n");
+    auto lines = music_of("page_break");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece",
                                 "\\znotes\\zcharnote{16}{\\titles{2.0}{}{0}{}{0}{}{0}}\\en%"}));
 }
 
 TEST(Pass2, TwoVoicesAndTwoInstrumentsAreSeparated) {
-    auto lines = music_of("2 2 4 4 4 4 0 0 1 1 20 0\nBass\nTreble\nbt\n./\nc0 //\ne0 /\ng0 /\n");
+    auto lines = music_of("two_voices");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{5.66}\\wh{'C}\\nextvoice\\wh{'E}&\\wh g\\en%"}));
 }
 
