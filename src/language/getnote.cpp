@@ -735,6 +735,10 @@ void clef_change(Job& job) {
         // At a bar start voice 1's first note of the bar announces it.
         int first = a.bar_end_note[1][a.bar_count_blk] + 1;
         ibset(a.note_flags_4[1][first], nf4::kBarClefChange);
+    } else {
+        // Inside a bar the note itself marks it; beam grouping moves the mark to
+        // the first event at its time and starts a spacing segment there.
+        ibset(a.note_flags_4[v][n], nf4::kBarClefChange);
     }
     if (a.clef_change_count[staff] >= 10) capacity(job, "clef changes on one staff");
     int k = ++a.clef_change_count[staff];

@@ -1,0 +1,147 @@
+// The TeX file that pass 2 writes: bar lines, repeats, voltas, clef changes,
+// multibar rests, beams, xtuplets, system and page breaks, checked on the
+// lines that show each behaviour.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::crlf;
+using zuv_e2e::Scratch;
+
+namespace {
+
+const std::string kOneStaff = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n";
+
+std::vector<std::string> tex_lines(const std::string& tex) {
+    std::vector<std::string> lines;
+    std::istringstream in(tex);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The TeX lines, from the first "% Bar count" line to the end, of a fixture of tests/fixtures/pass2.
+std::vector<std::string> music_of(const std::string& fixture, std::string* console = nullptr) {
+    Scratch s;
+    s.copy_fixture("pass2/" + fixture + ".zuv", "a.zuv");
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    if (console) *console = r.console;
+    auto lines = tex_lines(s.read("a.tex"));
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k].rfind("% Bar count", 0) != 0) ++k;
+    return std::vector<std::string>(lines.begin() + static_cast<long>(k), lines.end());
+}
+
+// True when the expected lines appear consecutively in the TeX lines.
+::testing::AssertionResult has_run(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    for (std::size_t i = 0; i + expected.size() <= lines.size(); ++i) {
+        bool all = true;
+        for (std::size_t j = 0; j < expected.size() && all; ++j) all = lines[i + j] == expected[j];
+        if (all) return ::testing::AssertionSuccess();
+    }
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return ::testing::AssertionFailure() << "lines not found in:\n" << text;
+}
+
+TEST(Pass2, PickupBarIsCountedFromZero) {
+    Scratch s;
+    s.copy_fixture("pass2/pickup.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\startmuflex\\startpiece\\addspace\\afterruleskip%",
+                                "\\advance\\barno by -1",
+                                "\\znotes\\zcharnote{16}{\\titles{2.0}{}{0}{}{0}{}{0}}\\en%", "% Bar count 0"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\xbar"}));
+}
+
+TEST(Pass2, MultibarRestReportsItsBarsAndTheNextBarNumber) {
+    std::string console;
+    auto lines = music_of("mbrest", &console);
+    EXPECT_NE(console.find("\n Starting second ZUV pass\n\n  Bar 1\n\n Multibar rest, bars   2-   4\n  Bar 5\n"),
+              std::string::npos)
+        << console;
+    EXPECT_TRUE(has_run(lines, {"\\def\\atnextbar{\\znotes\\mbrest300\\en}%", "\\advance\\barno2%", "% Bar count 5"}));
+}
+
+TEST(Pass2, DoubleBarAskedAtTheEndOfABlockOpensTheNextBar) {
+    auto lines = music_of("block_end_double");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\setdoublebar", "\\xbar", "\\pnotes{5.66}\\wh{'d}\\en%"}));
+}
+
+TEST(Pass2, LeftRepeatOnTheFirstBarOfASystemIsWrittenAfterTheBreak) {
+    auto lines = music_of("deferred_repeat");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\alaligne", "\\advance\\barno-1\\leftrepeat"}));
+    for (const auto& l : lines) EXPECT_NE(l, "\\setleftrepeat");
+}
+
+TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
+    auto lines = music_of("voltas");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta1%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\endvolta", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\Setvolta{1.-3.}%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
+}
+
+TEST(Pass2, ClefChangeOnTheSecondStaffOfAnInstrument) {
+    auto lines = music_of("clef_change");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\znotes|\\zuvclef66\\en%", "\\setclef1{66}%", "\\zuvnewclefs",
+                                "\\xbar"}));
+}
+
+TEST(Pass2, FourBeamedEighthsWithTheirSlope) {
+    auto lines = music_of("beamed_eighths");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\en%",
+                                "\\pnotes{4.00}\\hl{'g}\\en%"}));
+}
+
+TEST(Pass2, TripletOfEighthsCarriesItsNumber) {
+    auto lines = music_of("triplet");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\hu g\\en%",
+                                "\\pnotes{1.63}\\xnum{1.55}b3\\ibl1{'d}0\\qb1c\\qb1d\\tbl1\\qb1e\\en%",
+                                "\\pnotes{2.83}\\ql{'f}\\en%"}));
+}
+
+TEST(Pass2, SecondPageStartsWithItsStaffSpacing) {
+    auto lines = music_of("page_break");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece",
+                                "\\znotes\\zcharnote{16}{\\titles{2.0}{}{0}{}{0}{}{0}}\\en%"}));
+}
+
+TEST(Pass2, TwoVoicesAndTwoInstrumentsAreSeparated) {
+    auto lines = music_of("two_voices");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{5.66}\\wh{'C}\\nextvoice\\wh{'E}&\\wh g\\en%"}));
+}
+
+TEST(Pass2, AFailedRunLeavesTheEarlierTexUntouched) {
+    Scratch s;
+    s.write("a.tex", "old\n");
+    s.write("a.zuv", kOneStaff + "c0 q /\n");
+    EXPECT_EQ(s.run({"a"}).status, 1);
+    EXPECT_EQ(s.read("a.tex"), "old\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Whole small scores whose TeX was checked by hand and is kept.
+TEST(Pass2Golden, ScoresWriteTheirKeptTex) {
+    for (std::string job : {"melody", "duet"}) {
+        Scratch s;
+        s.copy_fixture("golden/" + job + ".zuv", job + ".zuv");
+        ASSERT_EQ(s.run({job}).status, 0) << job;
+        Scratch expected;
+        expected.copy_fixture("golden/" + job + ".golden.tex", "expected.tex");
+        EXPECT_EQ(s.read(job + ".tex"), expected.read("expected.tex")) << job;
+    }
+}
+
+}  // namespace
