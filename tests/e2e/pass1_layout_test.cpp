@@ -10,14 +10,6 @@ using zuv_e2e::Scratch;
 
 namespace {
 
-// Until the body parser is built in, the binary stops after the header.
-bool parses_bodies(const zuv_e2e::RunResult& r) {
-    return r.console.find("reading the body of the score is not supported yet") == std::string::npos;
-}
-
-#define REQUIRE_BODY_PARSER(r) \
-    if (!parses_bodies(r)) GTEST_SKIP() << "this build has no body parser yet"
-
 // The text of s from the first occurrence of from up to and including to.
 std::string between(const std::string& s, const std::string& from, const std::string& to) {
     std::size_t a = s.find(from);
@@ -31,7 +23,6 @@ TEST(Pass1E2e, PickupAndMultibarRestInTheBarCount) {
     Scratch s;
     s.copy_fixture("pass1/pickup_mbrest.zuv", "a.zuv");
     auto r = s.run({"a"});
-    REQUIRE_BODY_PARSER(r);
     EXPECT_EQ(between(r.console, " Starting first ZUV pass", " Done with first pass\n\n"),
               " Starting first ZUV pass\n"
               "  Bar0  Bar 1  Bar 2  Bar 3\n"
@@ -50,7 +41,6 @@ TEST(Pass1E2e, TwoStavesWithASecondVoiceOverTwoBlocks) {
     Scratch s;
     s.copy_fixture("pass1/two_staves.zuv", "a.zuv");
     auto r = s.run({"a"});
-    REQUIRE_BODY_PARSER(r);
     EXPECT_EQ(between(r.console, " Starting first ZUV pass", " Done with first pass\n"),
               " Starting first ZUV pass\n"
               "  Bar 1  Bar 2  Bar 3  Bar 4  Bar 5  Bar 6  Bar 7\n"
@@ -61,7 +51,6 @@ TEST(Pass1E2e, MoreSystemsThanBarsStops) {
     Scratch s;
     s.copy_fixture("pass1/too_few_bars.zuv", "a.zuv");
     auto r = s.run({"a"});
-    REQUIRE_BODY_PARSER(r);
     EXPECT_EQ(r.status, 1);
     const std::string tail = "  Bar 1  Bar 2  Bar 3\n\n nsyst,ibarcnt:           4           3\n"
                              " There are more systems than bars.\n";
@@ -81,7 +70,6 @@ TEST(Pass1E2e, TheLargestLegalInputPassesPassOne) {
     Scratch s;
     s.write("big.zuv", score);
     auto r = s.run({"big"});
-    REQUIRE_BODY_PARSER(r);
     EXPECT_NE(r.console.find("  Bar " + std::to_string(bars) + "\n\n Done with first pass\n"), std::string::npos)
         << r.console.substr(r.console.size() > 600 ? r.console.size() - 600 : 0);
 }

@@ -1,0 +1,52 @@
+// The pass-2 driver run in-process: the measuring run and the run that writes.
+#include <gtest/gtest.h>
+
+#include "common/job.h"
+#include "driver/driver.h"
+#include "pass1/zuva.h"
+#include "pass2/zuvb.h"
+
+namespace zuv {
+namespace {
+
+const char* kScore =
+    "1 1 4 4 4 4 0 0 1 2 20 0\nPiano\nt\n./\n"
+    "c8 d e f g2 | a4 b c d | e2 f | g0 /\n";
+
+struct TwoPasses {
+    MemoryIo io;
+    Job job{io};
+    SystemMeasures measures{};
+    int ncalls = 0;
+    void passes(int last_run) {
+        load_store(job, kScore);
+        int first_call = 1;
+        zuva(job, first_call, job.nsyst, job.bars_per_system, true);
+        zuvb(job, last_run, measures, ncalls, true);
+    }
+};
+
+TEST(Zuvb, MeasuringRunWritesNothingAndMeasuresEverySystem) {
+    TwoPasses r;
+    r.passes(0);
+    EXPECT_EQ(r.ncalls, 1);
+    EXPECT_EQ(r.io.files.count("./a.tex"), 0u);
+    for (const auto& [name, text] : r.io.files) EXPECT_EQ(name.find(".tex"), std::string::npos) << name;
+    EXPECT_GT(r.measures[1], 0.0f);
+    EXPECT_GT(r.measures[2], 0.0f);
+    EXPECT_EQ(r.measures[3], 0.0f);
+}
+
+TEST(Zuvb, WritingRunMeasuresTheSameAsTheMeasuringRun) {
+    TwoPasses measuring, writing;
+    measuring.passes(0);
+    writing.job.job_name = "a";
+    writing.job.job_len = 1;
+    writing.passes(1);
+    EXPECT_EQ(writing.io.files.count("./a.tex"), 1u);
+    EXPECT_FLOAT_EQ(writing.measures[1], measuring.measures[1]);
+    EXPECT_FLOAT_EQ(writing.measures[2], measuring.measures[2]);
+}
+
+}  // namespace
+}  // namespace zuv
