@@ -11,6 +11,7 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/text.h"
 #include "driver/diagnostics.h"
 #include "pass2/preamble.h"
 
@@ -102,6 +103,20 @@ void keyboard_rest(Job& job, int iv, int v, int j) {
     a.note_level[v][j] = 100 + y;
 }
 
+// A header text line ("h") of the block goes above the top staff, once.
+void write_heading(Job& job, OutLine& line) {
+    Pass2Options& p = job.p2opt;
+    for (int k = 1; k <= p.text_line_count; ++k) {
+        if (p.text_line_kind[static_cast<std::size_t>(k)] != 'h') continue;
+        int level = 12 + p.text_line_offset[static_cast<std::size_t>(k)];
+        addstr(job, "\\zcharnote{" + fmt_i(level, 2) + "}{\\bigfont\\kern-30pt " +
+                        trimmed(p.text_line[static_cast<std::size_t>(k)]) + "}",
+               line);
+        p.text_line_kind[static_cast<std::size_t>(k)] = ' ';
+    }
+    p.text_line_count = 0;
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -168,6 +183,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     addstr(job, "\\nextvoice", line);
                 else if (iv >= 2)
                     addstr(job, std::string(1, job.header2.staff_sep[static_cast<std::size_t>(iv - 1)]), line);
+                if (v == a.staff_count && jv == 1) write_heading(job, line);
                 float cursor = lay.seg_time[static_cast<std::size_t>(s)];
                 bool first_event = true;
                 for (int e = first; e <= last; ++e) {

@@ -915,7 +915,8 @@ void size_or_text_symbol(Job& job, char letter) {
         return;
     }
     if (!(a.ivx == 1 && a.nn[1] == 0))
-        refuse(job, std::string("You entered \"") + letter + "\" not at beginning of block");
+        refuse(job, letter == 'h' ? "You entered \"h\" not at beginning of block"
+                                  : "You entered \"l\" not at beginning of block");
     int offset = 0;
     if (c == '+' || c == '-') {
         char ch = next(job);

@@ -145,3 +145,19 @@ TEST(Pass2Golden, ScoresWriteTheirKeptTex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, HeaderTextGoesAboveTheTopStaffOnce) {
+    auto lines = music_of("heading");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1",
+                                "\\pnotes{5.66}\\zcharnote{12}{\\bigfont\\kern-30pt Allegro moderato}\\wh{'c}%",
+                                "\\en%"}));
+}
+
+TEST(Pass2, NotationElementsNotDrawnYetLeaveTheBarIntact) {
+    auto lines = music_of("elements_unwritten");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
