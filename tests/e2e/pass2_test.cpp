@@ -161,3 +161,37 @@ TEST(Pass2, NotationElementsNotDrawnYetLeaveTheBarIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, MeterAndKeyChangesInsideASystem) {
+    auto lines = music_of("changes_in_system");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\generalmeter{\\meterfrac{3}{4}}%", "\\newtimes0%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{2}%",
+                                "\\zchangecontext\\addspace{-.5\\afterruleskip}%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{-3}%"}));
+}
+
+TEST(Pass2, KeyAndMeterChangeAtASystemStart) {
+    auto lines = music_of("changes_at_break");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{2}%",
+                                "\\advance\\barno-1%", "\\generalmeter{\\meterfrac{3}{4}}%",
+                                "\\xchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue\\contpiece%",
+                                "\\addspace{-\\afterruleskip}%", "\\generalmeter{\\meterfrac{3}{4}}%", "\\zchangecontext"}));
+}
+
+TEST(Pass2, ForcedPageBreakAndMovementBreak) {
+    auto lines = music_of("movement");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
+}
+
+TEST(Pass2, WholeBarRestsAreCentred) {
+    auto lines = music_of("whole_bar_rests");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.90}\\en%",
+                                "\\def\\atnextbar{\\znotes\\centerbar{\\pausc}\\en}%"}));
+    EXPECT_TRUE(has_run(lines, {"\\def\\atnextbar{\\znotes\\centerbar{\\liftpausc2}\\en}%"}));
+}
+
+}  // namespace
