@@ -23,6 +23,10 @@ void tex(Job& job, const std::string& line) {
     if (job.comlast.is_last_pass) job.unit11.write(line);
 }
 
+// Room of a repeat inside a bar, in noteheads (the `spfacs` values 14 and 15).
+constexpr float kRepeatRoom = 1.32f;
+constexpr float kLeftRightRepeatRoom = 2.0f;
+
 // The note spacing of a segment as "\pnotes" takes it: 4 characters.
 std::string spacing_text(float w) {
     if (w > 9.995f) return fmt_f(w, 4, 1);
@@ -151,21 +155,28 @@ void make2bar(Job& job, BarLayout& lay) {
             bool l = btest(ff4, nf4::kLeftRepeat), rr = btest(ff4, nf4::kRightRepeat);
             bool dbl = btest(ff4, nf4::kDoubleBar), heavy = btest(ff4, nf4::kHeavyDoubleBar);
             if (l || rr || dbl) {
+                // A repeat inside the bar takes room that the system's spacing measure gives up.
+                float& room = job.p2drv.fixed_space_pt;
+                float notehead = job.p2drv.space_unit_pt;
                 tex(job, "\\advance\\barno-1%");
-                if (l && rr)
+                if (l && rr) {
                     tex(job, "\\leftrightrepeat");
-                else if (l)
+                    room += kLeftRightRepeatRoom * notehead;
+                } else if (l) {
                     tex(job, "\\leftrepeat");
-                else if (rr)
+                    room += kRepeatRoom * notehead;
+                } else if (rr) {
                     tex(job, "\\rightrepeat");
-                else
+                    room += kRepeatRoom * notehead;
+                } else {
                     tex(job, "\\doublebar");
+                }
             } else if (heavy) {
                 console_line(job, "Unexpected mid-bar repeat command R*");
                 stop1(job);
             }
             if (btest(a.note_flags_2[fv][fn], nf2::kKeyChange)) {
-                int key = job.p2tex.start_key;
+                int key = a.key;
                 tex(job, "\\generalsignature{" + std::string(key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10) + "}%");
                 tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
             }
