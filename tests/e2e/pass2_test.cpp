@@ -244,9 +244,9 @@ TEST(Pass2, KeptStaffSpacingOfTheFirstBlockReachesThePreamble) {
     s.copy_fixture("pass2/keep_interstaff.zuv", "a.zuv");
     ASSERT_EQ(s.run({"a"}).status, 0);
     auto all = tex_lines(s.read("a.tex"));
-    EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{87.5}\\relax"}));
-    EXPECT_TRUE(has_run(all, {"\\znotes|\\zcharnote{16}{\\titles{37.7}{}{0}{}{0}{}{0}}\\en%"}));
-    EXPECT_TRUE(has_run(all, {"\\Endpiece", "\\vskip18.8\\Interligne\\eject\\endmuflex", "\\bye"}));
+    EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{26.1}\\relax"}));
+    EXPECT_TRUE(has_run(all, {"\\znotes|\\zcharnote{16}{\\titles{9.0}{}{0}{}{0}{}{0}}\\en%"}));
+    EXPECT_TRUE(has_run(all, {"\\Endpiece", "\\vskip4.5\\Interligne\\eject\\endmuflex", "\\bye"}));
 }
 
 TEST(Pass2, UnprintedMeterAtAPageBreakGivesTheMultibarRestNoStartSpace) {
