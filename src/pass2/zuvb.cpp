@@ -36,12 +36,6 @@ std::string short_fixed(float v, bool allow5) {
     return fmt_f(v, w, 1);
 }
 
-// Width of one spacing unit's note space under the current system's spacing.
-float feon_now(const Job& job, float t) {
-    float base = std::sqrt(t / 2.0f);
-    return std::pow(base, 1.0f - job.comeon.space_exponent) * job.comeon.space_scale;
-}
-
 // The spacing measure of the system just ended, and the final widths of its placeholders.
 void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
     const SystemRecord& s = d.sys;
@@ -178,7 +172,6 @@ void system_start(Run& r, int b) {
     job.comeon.space_exponent = d.sys.space_exponent;
     job.comeon.space_scale = d.sys.space_scale;
     job.p2bar.system_counter = d.system_counter;
-    job.p2bar.indent_fraction = job.p2bar.indent_fraction;
     if (d.system_counter <= kMaxSystems) d.figure_drop[static_cast<std::size_t>(d.system_counter)] = 4;
     job.p2bar.figure_drop = 4;
     job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
@@ -268,7 +261,6 @@ void system_start(Run& r, int b) {
                 job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
                 d.interstaff_scale_num = -1;
             }
-            job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
             tex(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
                 do_setmeter(job);
@@ -416,7 +408,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         }
         if (staff_clef) ibclr(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
     }
-    float gap_units = feon_now(job, first_gap);
+    float gap_units = feon2(job, first_gap);
     float natural = gap_units * d.bar_space_factor - d.space_unit_pt;
     if ((natural < needed || requested) && !movement && !skip_placeholder) {
         tex(job, "\\xardspace{    pt}%");
@@ -626,7 +618,6 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
             job.comslur.tex_slurs);
     pt.large_interstaff = large;
-    job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
     if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
 
     All& a = job.all;
