@@ -13,6 +13,8 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/accidentals.h"
+#include "elements/chords.h"
 #include "pass2/preamble.h"
 
 namespace zuv {
@@ -237,6 +239,22 @@ void make2bar(Job& job, BarLayout& lay) {
                             cursor += gap;
                             continue;
                         }
+                    }
+                    // Chord notes and the note's accidental come before the note itself.
+                    if (!btest(a.note_flags_5[v][j], nf5::kRest)) {
+                        int mid = ncmid(job, iv, j);
+                        std::string pre;
+                        if (btest(f2, nf2::kHasChord)) {
+                            bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
+                                          j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
+                            char stem = beamed ? a.beam_dir[v][vb.beam_index]
+                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
+                                                      a.staff_count);
+                            precrd(job, j, stem);
+                            docrd(job, j, mid, pre);
+                        }
+                        main_note_accidental(job, j, mid, pre);
+                        if (!pre.empty()) addstr(job, pre, line);
                     }
                     if (btest(a.note_flags_1[v][j], nf1::kStemShort)) {
                         float shorten = static_cast<float>(igetbits(a.note_flags_1[v][j], 3, nf1::kStemShortCode)) / 2 + 0.5f;

@@ -259,3 +259,15 @@ TEST(Pass2, UnprintedMeterAtAPageBreakGivesTheMultibarRestNoStartSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
+    auto lines = music_of("chords_accidentals");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\zq{'e}\\zq g\\ql c\\sh f\\ql f\\en%",
+                                "\\pnotes{2.00}\\ibl1{'g}1\\qb1g\\qb1{'a}\\fl b\\qb1b\\tbl1\\qb1c\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\zh{''f}\\zh{'a}\\hl{`d}\\en%",
+                                "\\pnotes{2.83}\\sh{'''c}\\ql c\\na d\\ql d\\en%"}));
+}
+
+}  // namespace
