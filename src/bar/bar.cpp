@@ -123,6 +123,29 @@ void write_heading(Job& job, OutLine& line) {
     p.text_line_count = 0;
 }
 
+// A literal TeX string attached to note j of voice v: a short one joins the
+// line, a long one gets a line of its own.
+void write_literal(Job& job, int v, int j, OutLine& line) {
+    const Comgrace& g = job.comgrace;
+    int k = 1;
+    while (k <= g.lit_count && !(g.lit_voice[static_cast<std::size_t>(k)] == v && g.lit_note[static_cast<std::size_t>(k)] == j))
+        ++k;
+    if (k > g.lit_count) {
+        console_line(job, "Problem finding index for literal string");
+        stop1(job);
+    }
+    const std::string& text = g.lit_text[static_cast<std::size_t>(k)];
+    if (text.size() <= 40) {
+        addstr(job, text, line);
+        return;
+    }
+    if (job.comlast.is_last_pass) {
+        if (line.len() > 0) job.unit11.write(line.text + "%");
+        job.unit11.write(text + "%");
+    }
+    line.text.clear();
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -218,6 +241,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         clefsym(a.note_flags_4[v][j], macro, len, clef);
                         addstr(job, macro, line);
                     }
+                    if (btest(a.note_flags_4[v][j], nf4::kLiteralTeX)) write_literal(job, v, j, line);
                     std::uint32_t f3 = a.note_flags_3[v][j];
                     std::uint32_t f2 = a.note_flags_2[v][j];
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];

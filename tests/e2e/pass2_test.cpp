@@ -271,3 +271,12 @@ TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
+    auto lines = music_of("literal_tex");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
