@@ -6,6 +6,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "language/pass1_util.h"
+#include "midi/events.h"
 
 namespace zuv {
 
@@ -32,10 +33,12 @@ public:
                 case 't': tempo(); break;
                 case 'i': instruments(); break;
                 case 'v': per_staff_numbers("Midi velocity must be in range 1-128!",
-                                            "Expected a midi velocity number here!", job_.commidi.staff_velocity);
+                                            "Expected a midi velocity number here!", job_.commidi.staff_velocity,
+                                            job_.commidi.track_velocity);
                     break;
                 case 'b': per_staff_numbers("Midi balance must be in range 1-128!",
-                                            "Expected a balance number here!", job_.commidi.staff_balance);
+                                            "Expected a balance number here!", job_.commidi.staff_balance,
+                                            job_.commidi.track_balance);
                     break;
                 case 'T': transpositions(); break;
                 case 'g': gap(); break;
@@ -44,9 +47,14 @@ public:
                 default: fail(sc_.column, "Illegal character in MIDI input data!");
             }
         }
+        // Every MIDI file starts with a tempo: 96 unless the first command gave one.
+        if (acting() && !job_.commidi.tempo_written) midievent(job_, 't', 96, 0);
     }
 
 private:
+    // Pass 2 with the voice tracks assigned: the commands take effect.
+    bool acting() const { return !check_only_ && midi_collecting(job_); }
+
     // The next character of the command; the end of the line reads as a blank.
     void advance() {
         if (sc_.column >= kLineLen) {
@@ -78,7 +86,8 @@ private:
     void tempo() {
         advance();
         if (!is_digit(ch_)) fail(sc_.column, "Expected an integer here for the pause!");
-        number();
+        int bpm = static_cast<int>(std::lround(number()));
+        if (acting()) midievent(job_, 't', bpm, 0);
     }
 
     // Before each per-staff entry after the first, an optional ":" separator.
@@ -106,14 +115,25 @@ private:
         }
     }
 
+    // A staff setting read in pass 2 also reaches the staff's voice tracks,
+    // which the driver set up from the defaults after pass 1.
+    void set_tracks(std::array<int, kMidiTrackSlots>& per_track, int staff, int value) {
+        const Commidi& m = job_.commidi;
+        if (!acting()) return;
+        per_track[static_cast<std::size_t>(m.track_of_voice1[static_cast<std::size_t>(staff)])] = value;
+        if (m.staff_two_voices[static_cast<std::size_t>(staff)])
+            per_track[static_cast<std::size_t>(m.track_of_voice2[static_cast<std::size_t>(staff)])] = value;
+    }
+
     void per_staff_numbers(std::string_view range_msg, std::string_view missing_msg,
-                           std::array<int, kMaxStaves + 1>& setting) {
+                           std::array<int, kMaxStaves + 1>& setting, std::array<int, kMidiTrackSlots>& per_track) {
         for (int staff = 1; staff <= staff_count_; ++staff) {
             next_entry(staff);
             if (!is_digit(ch_)) fail(sc_.column, missing_msg);
             int v = static_cast<int>(std::lround(number()));
             if (v < 1 || v > 128) fail(number_end(), range_msg);
             if (!check_only_) setting[static_cast<std::size_t>(staff)] = v - 1;
+            set_tracks(per_track, staff, v - 1);
         }
     }
 
@@ -127,6 +147,7 @@ private:
             int v = static_cast<int>(std::lround(number()));
             if (v % 12 != 0) fail(number_end(), "Midi transposition limited to multiples of 12!");
             if (!check_only_) job_.commidi.staff_transpose[static_cast<std::size_t>(staff)] = sign * v;
+            set_tracks(job_.commidi.track_transpose, staff, sign * v);
         }
     }
 
@@ -140,7 +161,8 @@ private:
     void pause() {
         advance();
         if (!is_digit(ch_) && ch_ != '.') fail(sc_.column, "Expected a number here for the pause!");
-        number();
+        float quarters = number();
+        if (acting()) midi_pause(job_, quarters, job_.all.meter_den, job_.all.bar_len_cur);
     }
 
     // The ID after "MR" or "MP": 1 to 20.
@@ -165,6 +187,7 @@ private:
                 g.midi_macro_recording = true;
                 g.midi_macro_recorded[static_cast<std::size_t>(id)] = true;
             }
+            if (acting()) midi_macro_record(job_, id);
         } else if (ch_ == 'P') {
             if (check_only_ && g.midi_macro_recording)
                 fail(sc_.column, "You tried to play a MidiMacro before ending recording!");
@@ -172,6 +195,7 @@ private:
             int id = macro_id();
             if (check_only_ && !g.midi_macro_recorded[static_cast<std::size_t>(id)])
                 fail(start, "Cannot play a MIDI macro before recording it!");
+            if (acting()) midi_macro_play(job_, id);
         } else if (is_digit(ch_)) {
             fail(sc_.column, "Illegal character in MidiMacro sub-command!");
         } else {
@@ -179,6 +203,7 @@ private:
             if (check_only_ && !g.midi_macro_recording)
                 fail(sc_.column - 1, "You tried to end a MidiMacro before starting one!");
             if (check_only_) g.midi_macro_recording = false;
+            if (acting()) midi_macro_end(job_);
         }
     }
 

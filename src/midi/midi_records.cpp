@@ -11,6 +11,32 @@ void midi_defaults(Commidi& m) {
         m.staff_transpose[i] = 0;
         m.staff_two_voices[i] = 0;
     }
+    for (int t = 0; t < kMidiTrackSlots; ++t) {
+        m.track_velocity[t] = 127;
+        m.track_balance[t] = 64;
+    }
+    midi_reset_events(m);
+}
+
+void midi_reset_events(Commidi& m) {
+    for (MidiTrack& t : m.track) {
+        t = MidiTrack{};
+        t.bytes.assign(static_cast<std::size_t>(kMidiTrackBytes) + 1, 0);
+        t.seg_start[1] = 1;
+    }
+    m.midi_time = 0;
+    m.midi_last_time = 0;
+    m.tempo_written = false;
+    m.collecting = false;
+    m.chord_count = 0;
+    m.tie_end_seen = false;
+    m.tie_chain = false;
+    m.macro_recording = 0;
+    m.macro_recorded.fill(false);
+    m.macro_start_time.fill(0);
+    m.macro_len.fill(0);
+    for (auto& row : m.macro_pos_start) row.fill(0);
+    for (auto& row : m.macro_pos_end) row.fill(0);
 }
 
 }  // namespace zuv

@@ -3,11 +3,51 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/limits.h"
 
 namespace zuv {
+
+constexpr int kMidiTrackSlots = kMaxMidiTracks + 1;  // tracks 0..24: voices, then the conductor
+constexpr int kMidiAccidentals = 10;                 // accidentals remembered per track
+constexpr int kMidiChordNotes = 20;                  // chord notes collected for one main note
+constexpr int kMidiSegments = 241;                   // segments per track: 1 + 2 per macro replay (120 replays)
+constexpr int kTicksPer64th = 15;                    // 240 ticks per quarter note
+
+// (level, semitone shift) pairs of accidentals in force.
+struct MidiAccidentals {
+    int count = 0;
+    std::array<int, kMidiAccidentals + 1> level{};
+    std::array<int, kMidiAccidentals + 1> shift{};
+};
+
+// The events of one track and what is needed to go on adding to it.
+struct MidiTrack {
+    int imidi = 0;                    // bytes stored so far (positions 1..imidi)
+    std::vector<std::uint8_t> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
+    float rest_pending = 0;           // rest (64th notes) not yet written
+    MidiAccidentals bar_acc;          // accidentals in force in the current bar
+    MidiAccidentals carried_acc;      // accidentals carried by a tie over the bar line
+    MidiAccidentals carried_found;    // carried entries used by the note being added
+    // Tie merging: the level of a tie start and of a recognised tie end, whether
+    // the first note's note-on position is remembered, that position and its pitch.
+    int tie_start_level = 0;
+    int tie_end_level = 0;
+    bool tie_active = false;
+    bool tie_start_new = false;  // the note being added starts a tie (set by the slur drawing)
+    int tie_pos = 0;
+    int tie_pitch = 0;
+    // Septuplet correction: notes of 69 and of 34 ticks written so far.
+    int count69 = 0;
+    int count34 = 0;
+    // The byte stream as segments of the buffer; the last one ends at imidi.
+    int seg_count = 1;
+    std::array<int, kMidiSegments + 1> seg_start{};
+    std::array<int, kMidiSegments + 1> seg_end{};
+};
 
 struct Commidi {
     int midi_on = 0;        // the input holds MIDI commands
@@ -21,15 +61,38 @@ struct Commidi {
     // Channels assigned by the driver: per staff, the tracks of its first and second voice.
     std::array<int, kMaxStaves + 1> track_of_voice1{};
     std::array<int, kMaxStaves + 1> track_of_voice2{};
-    int track_count = 0;
-    std::array<int, kMaxMidiTracks + 1> track_velocity{};
-    std::array<int, kMaxMidiTracks + 1> track_balance{};
-    std::array<int, kMaxMidiTracks + 1> track_transpose{};
+    int track_count = 0;  // voice tracks; the conductor track has this number
+    std::array<int, kMidiTrackSlots> track_velocity{};
+    std::array<int, kMidiTrackSlots> track_balance{};
+    std::array<int, kMidiTrackSlots> track_transpose{};
     std::string version = "0000 ";  // copied from the driver's version text
+
+    // Event collection of pass 2.
+    std::array<MidiTrack, kMidiTrackSlots> track{};
+    int midi_time = 0;        // conductor time, ticks
+    int midi_last_time = 0;   // time of the last conductor event
+    bool tempo_written = false;
+    bool collecting = false;  // chord notes are being collected for the next main note
+    int chord_count = 0;
+    std::array<int, kMidiChordNotes + 1> chord_pitch{};
+    bool tie_end_seen = false;  // the note whose slurs are being drawn ended a MIDI tie
+    bool tie_chain = false;     // ... and starts the next one
+    // Macros 1..20: conductor time at the start of recording, length in ticks,
+    // and per track the buffer positions where the recording started and ended.
+    int macro_recording = 0;  // the macro being recorded, 0 when none
+    std::array<bool, kMaxMacros + 1> macro_recorded{};
+    std::array<int, kMaxMacros + 1> macro_start_time{};
+    std::array<int, kMaxMacros + 1> macro_len{};
+    std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_start{};
+    std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_end{};
 };
 
 // The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,
 // balance 64, transposition 0, no second voice.
 void midi_defaults(Commidi& m);
+
+// Empties the tracks and resets the clocks, macros and per-track note state:
+// each run of pass 2 collects the events afresh. Settings and channels stay.
+void midi_reset_events(Commidi& m);
 
 }  // namespace zuv
