@@ -285,7 +285,9 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
             m.chord_pitch[static_cast<std::size_t>(++m.chord_count)] = pitch;
         } else {
             write_note(job, track, level, pitch, dur);
-            tr.carried_acc = tr.carried_found;
+            // A carried accidental belongs to the tied note only; it goes on
+            // while that note is tied onward (over a further bar line).
+            tr.carried_acc = tr.tie_active ? tr.carried_found : MidiAccidentals{};
             tr.carried_found.count = 0;
         }
     }
