@@ -1,0 +1,145 @@
+// The MIDI file of a run, read back with midicsv: its header, conductor
+// events, instruments and the notes with their times and pitches.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::crlf;
+using zuv_e2e::Scratch;
+
+namespace {
+
+bool have_midicsv() { return std::system("command -v midicsv >/dev/null 2>&1") == 0; }
+
+// The lines midicsv prints for a file of the scratch directory.
+std::vector<std::string> midicsv_lines(const Scratch& s, const std::string& name) {
+    std::string cmd = "midicsv '" + (s.dir() / name).string() + "'";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    std::string text;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines of one track.
+std::vector<std::string> track_lines(const std::vector<std::string>& lines, int track) {
+    std::vector<std::string> out;
+    std::string prefix = std::to_string(track) + ", ";
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+TEST(MidiFile, OneStaffInGMajor) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/melody.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string tail = "  \n Writing a.mid\n MIDI instrument  0 is  40\n  Bytes used:    80    21\n";
+    ASSERT_GE(r.console.size(), tail.size());
+    EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
+    EXPECT_NE(s.read("a.zul").find(crlf(" \nWriting a.mid\nMIDI instrument  0 is  40\n  Bytes used:    80    21\n")),
+              std::string::npos);
+
+    EXPECT_EQ(midicsv_lines(s, "a.mid"), (std::vector<std::string>{
+                                             "0, 0, Header, 1, 2, 240",
+                                             "1, 0, Start_track",
+                                             "1, 0, Text_t, \"a.mid, produced by ZUV 0000 \"",
+                                             "1, 0, Key_signature, 1, \"major\"",
+                                             "1, 0, Time_signature, 4, 2, 24, 8",
+                                             "1, 0, Tempo, 500000",
+                                             "1, 0, End_track",
+                                             "2, 0, Start_track",
+                                             "2, 0, Program_c, 0, 40",
+                                             "2, 0, Control_c, 0, 10, 64",
+                                             "2, 0, Title_t, \"Violin\"",
+                                             "2, 0, Note_on_c, 0, 60, 127",
+                                             "2, 230, Note_off_c, 0, 60, 0",
+                                             "2, 240, Note_on_c, 0, 66, 127",  // F sharp of the key
+                                             "2, 470, Note_off_c, 0, 66, 0",
+                                             "2, 480, Note_on_c, 0, 65, 127",  // the natural
+                                             "2, 710, Note_off_c, 0, 65, 0",
+                                             "2, 720, Note_on_c, 0, 65, 127",  // still natural in its bar
+                                             "2, 950, Note_off_c, 0, 65, 0",
+                                             "2, 960, Note_on_c, 0, 66, 127",  // the next bar: sharp again
+                                             "2, 1190, Note_off_c, 0, 66, 0",
+                                             "2, 1200, Note_on_c, 0, 60, 127",  // the chord C E G
+                                             "2, 1200, Note_on_c, 0, 64, 127",
+                                             "2, 1200, Note_on_c, 0, 67, 127",
+                                             "2, 1430, Note_off_c, 0, 60, 0",
+                                             "2, 1430, Note_off_c, 0, 64, 0",
+                                             "2, 1430, Note_off_c, 0, 67, 0",
+                                             "2, 1680, Note_on_c, 0, 72, 127",  // after the rest
+                                             "2, 1910, Note_off_c, 0, 72, 0",
+                                             "2, 1910, End_track",
+                                             "0, 0, End_of_file",
+                                         }));
+}
+
+TEST(MidiFile, TwoStavesPickupPauseAndMeterChange) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/two_staves.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    auto lines = midicsv_lines(s, "a.mid");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "0, 0, Header, 1, 4, 240");  // conductor and three voice tracks
+    // The pickup's meter, the default tempo, the full bar after the pickup, the
+    // pause of a quarter between 4/16 and the bar's 3/4, then the change to 4/4.
+    EXPECT_EQ(track_lines(lines, 1), (std::vector<std::string>{
+                                         "1, 0, Start_track",
+                                         "1, 0, Text_t, \"a.mid, produced by ZUV 0000 \"",
+                                         "1, 0, Key_signature, 0, \"major\"",
+                                         "1, 0, Time_signature, 1, 2, 24, 8",
+                                         "1, 0, Tempo, 625000",
+                                         "1, 240, Time_signature, 3, 2, 24, 8",
+                                         "1, 960, Time_signature, 4, 4, 24, 8",
+                                         "1, 1200, Time_signature, 3, 2, 24, 8",
+                                         "1, 1200, Time_signature, 4, 2, 24, 8",
+                                         "1, 1200, End_track",
+                                     }));
+    // Tracks from the top staff down: the treble staff, then the bass staff's second and first voice.
+    auto treble = track_lines(lines, 2);
+    ASSERT_GE(treble.size(), 5u);
+    EXPECT_EQ(treble[3], "2, 0, Title_t, \"Treble\"");
+    EXPECT_EQ(treble[2], "2, 0, Control_c, 0, 10, 79");
+    EXPECT_EQ(treble[treble.size() - 3], "2, 1200, Note_on_c, 0, 72, 127");  // after the pause
+    EXPECT_EQ(treble[treble.size() - 2], "2, 2150, Note_off_c, 0, 72, 0");
+    auto second = track_lines(lines, 3);
+    ASSERT_GE(second.size(), 5u);
+    EXPECT_EQ(second[1], "3, 0, Program_c, 1, 6");
+    EXPECT_EQ(second[4], "3, 0, Note_on_c, 1, 52, 127");
+    EXPECT_EQ(second.back(), "3, 950, End_track");  // silent in the second block
+    auto first = track_lines(lines, 4);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[first.size() - 3], "4, 1200, Note_on_c, 2, 48, 127");
+}
+
+TEST(MidiFile, NoFileWithoutMidiCommands) {
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nc4 d e f /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_FALSE(s.exists("a.mid"));
+    EXPECT_EQ(r.console.find("Writing a.mid"), std::string::npos);
+}
+
+}  // namespace
