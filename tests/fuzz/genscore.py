@@ -360,9 +360,10 @@ def generate(rng, plain=False):
     for bl in blocks:
         ln = None
         if bar_at > 0 and r.random() < 0.4:
+            # every system keeps 1 to 5 bars, so that none is overfull
             cand = [n for n in range(last_ln + 1, nsyst + 1)
-                    if n - last_ln <= bar_at - last_bar and
-                    nsyst - n + 1 <= bars_counted - bar_at]
+                    if n - last_ln <= bar_at - last_bar <= 5 * (n - last_ln) and
+                    nsyst - n + 1 <= bars_counted - bar_at <= 5 * (nsyst - n + 1)]
             if cand:
                 ln = r.choice(cand)
                 last_ln, last_bar = ln, bar_at
