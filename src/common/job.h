@@ -20,6 +20,7 @@
 #include "midi/midi_records.h"
 #include "pass1/layout.h"
 #include "bar/bar.h"
+#include "elements/chords.h"
 #include "pass2/finalcopy.h"
 #include "pass2/zuvb.h"
 #include "pass2/pass2_state.h"
@@ -81,6 +82,7 @@ struct Job {
     FinalSpaces final_spaces;
     Pass2Driver p2drv;
     BarAssembly barasm;
+    ChordState chord;
 
     // Pass-2 reader and preamble (p2read).
     Pass2Tex p2tex;

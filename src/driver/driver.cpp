@@ -5,6 +5,7 @@
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/optimiser.h"
 #include "midi/midi_records.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
@@ -110,7 +111,9 @@ int run(Job& job, const std::vector<std::string>& args) {
     load_store(job, contents);
 
     if (job.optimise) {
-        printl(job, "The layout optimiser (-o) is not supported yet; running the passes once.");
+        // No MIDI file is written in this mode.
+        optimise(job);
+        return 0;
     }
     int first_call = 1;
     zuva(job, first_call, job.nsyst, job.bars_per_system, false);

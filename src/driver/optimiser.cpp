@@ -1,0 +1,138 @@
+#include "driver/optimiser.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/format.h"
+#include "common/job.h"
+#include "driver/diagnostics.h"
+#include "pass1/zuva.h"
+#include "pass2/zuvb.h"
+
+namespace zuv {
+
+void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
+    long double sum = 0, squares = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum += x[static_cast<std::size_t>(i)];
+        squares += static_cast<long double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+    }
+    mean = n > 0 ? static_cast<float>(sum / n) : 0.0f;
+    long double ratio = sum != 0 ? n * squares / (sum * sum) - 1 : 0;
+    spread = static_cast<float>(std::sqrt(std::max(ratio, 0.0L)));
+}
+
+void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
+    for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int i = 1; i <= n - 1; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            if (x[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] >
+                x[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])])
+                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+}
+
+namespace {
+
+using Bars = BarsPerSystem;
+using Measures = std::array<float, kMaxSystems + 1>;
+
+// A list-directed line on the console and the same record in the log.
+void list_line(Job& job, const ListLine& line) {
+    console_raw(job, line.text());
+    log_line(job, line.text());
+}
+
+// The bars-per-system list in rows of at most 20, each value in 3 characters.
+void list_rows(Job& job, const Bars& bars, int n) {
+    for (int first = 1; first <= n; first += 20) {
+        std::string row = "     ";
+        for (int s = first; s <= std::min(n, first + 19); ++s) row += fmt_i(bars[static_cast<std::size_t>(s)], 3);
+        console_raw(job, row);
+        log_line(job, row);
+    }
+}
+
+struct Trial {
+    Measures measures{};
+    float mean = 0, spread = 0;
+};
+
+// One measuring run of both passes with the bars-per-system list given
+// (or, on the first run, decided by pass 1 itself).
+Trial measure(Job& job, int first_call, Bars& bars) {
+    Trial t;
+    int call = first_call;
+    zuva(job, call, job.nsyst, bars, true);
+    zuvb(job, 0, t.measures, job.ncalls, true);
+    poestats(job.nsyst, t.measures, t.mean, t.spread);
+    return t;
+}
+
+}  // namespace
+
+void optimise(Job& job) {
+    int& numit = job.numit;
+    numit = 1;
+    Bars bars = job.bars_per_system;
+    Bars initial{};
+    float initial_error = 0;
+    Trial current;
+    bool first = true;
+    std::array<int, kMaxSystems + 1> order{};
+    while (true) {
+        printl(job, "Starting an iteration");
+        current = measure(job, first ? 1 : 0, bars);
+        if (first) {
+            initial_error = current.spread;
+            initial = bars;
+            first = false;
+        }
+        int n = job.nsyst;
+        sortpoe(n, current.measures, order);
+        if (n < 1) break;
+        bool improved = false;
+        bool done = false;
+        for (int a = n; a >= 1 && !improved; --a) {
+            int iup = order[static_cast<std::size_t>(a)];
+            list_line(job, ListLine().str("isysu=").i(iup));
+            if (current.measures[static_cast<std::size_t>(iup)] < current.mean) continue;
+            for (int b = 1; b <= n && !improved; ++b) {
+                int idown = order[static_cast<std::size_t>(b)];
+                if (idown == iup || bars[static_cast<std::size_t>(idown)] == 1 ||
+                    current.measures[static_cast<std::size_t>(idown)] > current.mean)
+                    continue;
+                Bars trial_bars = bars;
+                trial_bars[static_cast<std::size_t>(iup)] += 1;
+                trial_bars[static_cast<std::size_t>(idown)] -= 1;
+                Trial trial = measure(job, 0, trial_bars);
+                if (trial.spread < current.spread) {
+                    improved = true;
+                    bars = trial_bars;
+                    current = trial;
+                    list_line(job, ListLine().str("Improved with iup,idown,devnorm:").i(iup).i(idown).r(trial.spread));
+                    list_rows(job, bars, n);
+                    sortpoe(n, current.measures, order);
+                    if (numit == 200) done = true;
+                    numit += 1;
+                }
+            }
+        }
+        if (!improved || done) break;
+    }
+
+    list_line(job, ListLine().str("Optimum located, numit:").i(numit).str(",  ncalls:").i(job.ncalls));
+    list_line(job, ListLine().str("Final error:").r(current.spread).str(", initial error:").r(initial_error));
+    float improvement = initial_error != 0 ? 100 * (1 - current.spread / initial_error) : 0;
+    list_line(job, ListLine().str("Percentage improvement:").r(improvement));
+    printl(job, "Initial bars/system:");
+    list_rows(job, initial, job.nsyst);
+    printl(job, "Final bars/system:");
+    list_rows(job, bars, job.nsyst);
+
+    int first_call = 0;
+    job.bars_per_system = bars;
+    zuva(job, first_call, job.nsyst, job.bars_per_system, false);
+    zuvb(job, 1, job.system_measures, job.ncalls, false);
+}
+
+}  // namespace zuv

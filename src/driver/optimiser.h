@@ -1,0 +1,20 @@
+// The layout optimiser (-o): moves single bars between systems while the
+// spread of the systems' spacing measures falls, then writes the TeX file.
+#pragma once
+
+#include <array>
+
+#include "common/limits.h"
+
+namespace zuv {
+
+struct Job;
+
+// Mean and relative spread (standard deviation over mean) of the first n measures.
+void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread);
+// System numbers 1..n in increasing order of their measure; equal measures keep their order.
+void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order);
+// Runs the optimisation and the final passes.
+void optimise(Job& job);
+
+}  // namespace zuv

@@ -1,0 +1,129 @@
+#include "elements/chords.h"
+
+#include <array>
+
+#include "bar/texhelpers.h"
+#include "common/bits.h"
+#include "common/job.h"
+#include "driver/diagnostics.h"
+#include "elements/accidentals.h"
+
+namespace zuv {
+
+namespace {
+
+int record_level(std::uint32_t w1) { return igetbits(w1, 7, chord1::kLevel); }
+int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
+
+// The accidental code of a record: 1 flat, 2 sharp, 3 natural; doubled + 4.
+int record_accid(std::uint32_t w1) {
+    if (!btest(w1, chord1::kHasAccid)) return 0;
+    return igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+}
+
+}  // namespace
+
+void precrd(Job& job, int j, char stem) {
+    All& a = job.all;
+    ChordState& c = job.chord;
+    int v = a.ivx;
+    c.chord_first = 0;
+    for (int k = 1; k <= a.chord_count; ++k) {
+        if (record_note(a.chord_w1[k]) == j && chord_voice(a.chord_w1[k]) == v) {
+            c.chord_first = k;
+            break;
+        }
+    }
+    if (c.chord_first == 0) {
+        console_line(job, "Failed to find first chord note. Send source to Dr. Zam!");
+        stop1(job);
+    }
+    int main_level = a.note_level[v][j];
+    c.chord_low_level = c.chord_high_level = main_level;
+    c.chord_last = c.chord_first;
+    // Occupied levels: 0 free, -1 the main note, k a chord record.
+    std::array<int, 130> at{};
+    if (main_level >= 1 && main_level <= 127) at[static_cast<std::size_t>(main_level)] = -1;
+    for (int k = c.chord_first; k <= a.chord_count; ++k) {
+        std::uint32_t w1 = a.chord_w1[k];
+        if (record_note(w1) != j || chord_voice(w1) != v) break;
+        c.chord_last = k;
+        int level = record_level(w1);
+        c.chord_low_level = std::min(c.chord_low_level, level);
+        c.chord_high_level = std::max(c.chord_high_level, level);
+        if (level >= 1 && level <= 127 && at[static_cast<std::size_t>(level)] == 0) at[static_cast<std::size_t>(level)] = k;
+    }
+
+    // Seconds: the heads of adjacent levels go beside the stem, unless arranged by hand.
+    std::uint32_t& f5 = a.note_flags_5[v][j];
+    if (btest(f5, nf5::kHeadRightR) || btest(f5, nf5::kHeadLeftE)) return;
+    // The main note carries the stem and stays in its column; only chord-note
+    // heads are moved (a second whose moving head is the main note stays as written).
+    auto mark = [&](int level, bool right) {
+        int who = at[static_cast<std::size_t>(level)];
+        if (who > 0) ibset(a.chord_w1[static_cast<std::size_t>(who)], right ? chord1::kHeadRight : chord1::kHeadLeft);
+    };
+    if (stem == 'u') {
+        bool any = false;
+        for (int level = c.chord_low_level; level < c.chord_high_level; ++level) {
+            if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level + 1)] != 0) {
+                mark(level + 1, true);
+                any = true;
+                ++level;
+            }
+        }
+        if (any) ibset(f5, nf5::kHeadRightR);
+    } else {
+        bool any = false;
+        for (int level = c.chord_high_level; level > c.chord_low_level; --level) {
+            if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level - 1)] != 0) {
+                mark(level - 1, false);
+                any = true;
+                --level;
+            }
+        }
+        if (any) ibset(f5, nf5::kHeadLeftE);
+    }
+}
+
+void docrd(Job& job, int j, int middle, std::string& text) {
+    All& a = job.all;
+    const ChordState& c = job.chord;
+    int v = a.ivx;
+    int main_level = a.note_level[v][j];
+    std::uint32_t f3 = a.note_flags_3[v][j];
+    int dur = a.note_dur[v][j];
+    bool dotted = isdotted(job, v, j);
+    bool double_dot = btest(a.note_flags_4[v][j], nf4::kDoubleDot);
+    for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
+        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w2 = a.chord_w2[static_cast<std::size_t>(k)];
+        int level = record_level(w1);
+        if (btest(f3, nf3::kHeadRight) && level == main_level - 1) level = main_level;
+        if (btest(f3, nf3::kHeadLeft) && level == main_level + 1) level = main_level;
+        int code = record_accid(w1);
+        if (code != 0 && !btest(w1, chord1::kAccidHidden)) {
+            int hfield = igetbits(w2, 7, chord2::kAccHShift);
+            int vfield = igetbits(w2, 6, chord2::kAccVShift);
+            std::uint32_t word = static_cast<std::uint32_t>(code);
+            doacc(job, hfield == 0 ? -107 : hfield - 107, vfield, text, word, level, middle, btest(w1, chord1::kOptC));
+        }
+        std::string macro;
+        if (dur == 128) {
+            macro = "\\zbreve";
+        } else {
+            macro = "\\";
+            macro += btest(w1, chord1::kHeadLeft) ? 'l' : (btest(w1, chord1::kHeadRight) ? 'r' : 'z');
+            macro += dur < 32 ? 'q' : (dur < 64 ? 'h' : 'w');
+            if (double_dot)
+                macro += "pp";
+            else if (dotted)
+                macro += "p";
+        }
+        std::string note = notefq(job, level, middle);
+        addblank(note);
+        text += macro + note;
+    }
+}
+
+}  // namespace zuv

@@ -1,0 +1,23 @@
+// Chords: the chord notes written with "z" after a main note, prepared before
+// the main note is drawn and written as zero-width heads beside it.
+#pragma once
+
+#include <string>
+
+namespace zuv {
+
+struct Job;
+
+// The chord being drawn (part of shared record `comtrill`).
+struct ChordState {
+    int chord_first = 0, chord_last = 0;  // records of the chord
+    int chord_low_level = 0, chord_high_level = 0;
+};
+
+// Finds the chord records of main note j of the current voice, the chord's
+// extreme levels, and arranges the heads of seconds beside the stem.
+void precrd(Job& job, int j, char stem);
+// Appends the chord notes of the chord prepared by precrd (main note j).
+void docrd(Job& job, int j, int middle, std::string& text);
+
+}  // namespace zuv

@@ -1,0 +1,33 @@
+// zuv -o: the iterations, the report and the TeX file written at the end.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::Scratch;
+
+namespace {
+
+TEST(OptimiserE2e, MovesABarToEvenOutTheSystemsAndReports) {
+    Scratch s;
+    s.copy_fixture("../../examples/auldlangsyne.zuv", "a.zuv");
+    auto r = s.run({"-o", "a"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" Starting an iteration\n isysu=           2\n Improved with iup,idown,devnorm:           2"
+                             "           1"),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find(" Optimum located, numit:           2 ,  ncalls:"), std::string::npos);
+    EXPECT_NE(r.console.find(" Initial bars/system:\n       5  4\n Final bars/system:\n       4  5\n"), std::string::npos);
+    EXPECT_TRUE(s.exists("a.tex"));
+}
+
+TEST(OptimiserE2e, NeedsAPageCount) {
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 0 2 20 0\nPiano\nt\n./\nc0 | d0 | e0 /\n");
+    auto r = s.run({"-o", "a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" Sorry, must have npages>0 for optimization.\n"), std::string::npos) << r.console;
+    EXPECT_FALSE(s.exists("a.tex"));
+}
+
+}  // namespace
