@@ -113,20 +113,9 @@ char start_direction(const Job& job, std::uint32_t key, int voice, int staff, in
     return dir;
 }
 
-// The highest free internal number; stops the run when all 24 are in use.
 int allocate_number(Job& job) {
-    Comslur& s = job.comslur;
-    std::uint32_t free = ~s.slur_busy & kAllNumbers;
-    if (free == 0) {
-        console_empty(job);
-        log_line(job, "");
-        printl(job, "You defined the twentyfifth slur, one too many!");
-        stop1(job);
-    }
-    int n = kSlurNumbers - 1;
-    while (!btest(free, n)) --n;
-    ibset(s.slur_busy, n);
-    s.slur_current = n;
+    int n = highest_free_slur(job);
+    ibset(job.comslur.slur_busy, n);
     return n;
 }
 
@@ -295,6 +284,21 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
 }
 
 }  // namespace
+
+int highest_free_slur(Job& job) {
+    Comslur& s = job.comslur;
+    std::uint32_t free = ~s.slur_busy & kAllNumbers;
+    if (free == 0) {
+        console_empty(job);
+        log_line(job, "");
+        printl(job, "You defined the twentyfifth slur, one too many!");
+        stop1(job);
+    }
+    int n = kSlurNumbers - 1;
+    while (!btest(free, n)) --n;
+    s.slur_current = n;
+    return n;
+}
 
 void check_tex_slurs(Job& job) {
     if (job.comslur.tex_slurs == 0) return;

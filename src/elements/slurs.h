@@ -51,6 +51,13 @@ void check_tex_slurs(Job& job);
 void dopsslur(Job& job, int note, int staff, int voice_in_staff, bool in_beam, char beam_dir, int middle,
               float spacing_dur, OutLine& line, int& out_level);
 
+// The highest internal slur number not in use (TeX numbers are handed out
+// lowest first), recorded in comslur.slur_current but not marked busy; a grace
+// group's slur starts and ends within one note's text. Writes "You defined
+// the twentyfifth slur, one too many!" (console and log) and stops when all 24
+// numbers are busy.
+int highest_free_slur(Job& job);
+
 // The end macro of a grace-note slur with internal number slur_number at
 // level: "\ts" and a shift when the main note's stem is down (stem_up false)
 // and the grace stems up (grace_stems_down false), else "\tslur".

@@ -127,6 +127,19 @@ TEST(Slurs, TwoVoicesOnAStaffSlurAwayFromEachOther) {
     EXPECT_EQ(s.draw(1, 1, 2), "\\isu1{'g}{.8}");
 }
 
+TEST(Slurs, UnderABeamSlursGoAgainstTheStems) {
+    for (char beam : {'u', 'l'}) {
+        Slurred s("( c84 d ) e f g a b c /");
+        OutLine line;
+        int level = 0;
+        s.job.all.ivx = 1;
+        dopsslur(s.job, 1, 1, 1, true, beam, 35, 8, line, level);
+        dopsslur(s.job, 2, 1, 1, true, beam, 35, 8, line, level);
+        // Stems up: the slur goes below the heads; stems down: above them.
+        EXPECT_EQ(line.text, beam == 'u' ? "\\islurd0c\\tslur0d" : "\\isluru0c\\tslur0d") << beam;
+    }
+}
+
 TEST(Slurs, OrnamentPushesASlurOnTheHeadSide) {
     struct Case {
         const char* block;
@@ -189,6 +202,17 @@ TEST(Slurs, TwentyFifthSlurStops) {
     s.job.comslur.slur_busy = (1u << 24) - 1u;
     EXPECT_THROW(s.draw(1), Stop);
     EXPECT_EQ(s.io.console_text, "\n You defined the twentyfifth slur, one too many!\n");
+}
+
+TEST(Slurs, GraceSlursTakeTheHighestFreeNumberWithoutHoldingIt) {
+    MemoryIo io;
+    Job job{io};
+    EXPECT_EQ(highest_free_slur(job), 23);
+    EXPECT_EQ(highest_free_slur(job), 23);
+    job.comslur.slur_busy = 1u << 23;
+    EXPECT_EQ(highest_free_slur(job), 22);
+    EXPECT_EQ(job.comslur.slur_current, 22);
+    EXPECT_EQ(job.comslur.slur_busy, 1u << 23);
 }
 
 TEST(Slurs, EndWithoutStartStops) {
