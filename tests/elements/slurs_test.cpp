@@ -140,6 +140,26 @@ TEST(Slurs, UnderABeamSlursGoAgainstTheStems) {
     }
 }
 
+TEST(Slurs, ChordHeadsBesideTheStemMoveTheSlur) {
+    struct Case {
+        int side_bit;
+        int low, high;
+        std::string start;
+    } cases[] = {
+        {slurshape::kHeadLeft, 29, 33, "\\isd0c{-.2}"},   // the lowest head, slur below
+        {slurshape::kHeadLeft, 27, 33, "\\isd0c{-1.0}"},
+        {slurshape::kHeadRight, 27, 33, "\\isd0c{1.0}"},
+    };
+    for (const Case& c : cases) {
+        Slurred s("( c44 d ) e f /");
+        ibset(s.job.all.note_flags_2[1][1], nf2::kHasChord);
+        ibset(s.job.comslur.slur_shape[1], c.side_bit);
+        s.job.chord.chord_low_level = c.low;
+        s.job.chord.chord_high_level = c.high;
+        EXPECT_EQ(s.draw(1), c.start) << c.side_bit << " " << c.low;
+    }
+}
+
 TEST(Slurs, OrnamentPushesASlurOnTheHeadSide) {
     struct Case {
         const char* block;
