@@ -61,6 +61,7 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
     job.comslur = Comslur{};
+    job.comsln = Comsln{};
     job.comtitl = Comtitl{};
     job.p2opt = Pass2Options{};
     job.p2tex = Pass2Tex{};
