@@ -15,6 +15,7 @@
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/chords.h"
+#include "elements/slurs.h"
 #include "pass2/preamble.h"
 
 namespace zuv {
@@ -264,20 +265,29 @@ void make2bar(Job& job, BarLayout& lay) {
                             continue;
                         }
                     }
-                    // Chord notes and the note's accidental come before the note itself.
-                    if (!btest(a.note_flags_5[v][j], nf5::kRest)) {
+                    // Chord preparation, slurs and ties, chord notes and the note's
+                    // accidental come before the note itself, in this order.
+                    {
                         int mid = ncmid(job, iv, j);
-                        std::string pre;
-                        if (btest(f2, nf2::kHasChord)) {
-                            bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
-                                          j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
-                            char stem = beamed ? a.beam_dir[v][vb.beam_index]
-                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
-                                                      a.staff_count);
+                        bool rest_note = btest(a.note_flags_5[v][j], nf5::kRest);
+                        bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
+                                      j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
+                        char beam_dir = beamed ? a.beam_dir[v][vb.beam_index] : 'u';
+                        bool chord = !rest_note && btest(f2, nf2::kHasChord);
+                        if (chord) {
+                            char stem = beamed ? beam_dir
+                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv],
+                                                      v, a.staff_count);
                             precrd(job, j, stem);
-                            docrd(job, j, mid, pre);
                         }
-                        main_note_accidental(job, j, mid, pre);
+                        if (btest(a.note_flags_4[v][j], nf4::kSlur)) {
+                            check_tex_slurs(job);
+                            int slur_level = 0;
+                            dopsslur(job, j, iv, jv, beamed, beam_dir, mid, fnote2(job, v, j), line, slur_level);
+                        }
+                        std::string pre;
+                        if (chord) docrd(job, j, mid, pre);
+                        if (!rest_note) main_note_accidental(job, j, mid, pre);
                         if (!pre.empty()) addstr(job, pre, line);
                     }
                     if (btest(a.note_flags_1[v][j], nf1::kStemShort)) {

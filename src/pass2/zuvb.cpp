@@ -12,6 +12,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
 #include "pass2/finalcopy.h"
@@ -161,6 +162,12 @@ void system_start(Run& r, int b) {
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
     bool movement = opt.movement_pending != 0;
+
+    // Slurs and ties still open are ended at the margin of the old system.
+    d.slurs_continued = 0;
+    if (d.system_counter >= 1 && opt.ps_linebreak && job.comslur.tex_slurs == 0 && job.comslur.slur_busy != 0 &&
+        job.comlast.is_last_pass)
+        linebreakties(job, d.slurs_continued);
 
     d.system_counter += 1;
     if (d.system_counter != 1) {
@@ -327,9 +334,12 @@ void system_start(Run& r, int b) {
         opt.movement_continue_bars = 0;
     }
     d.next_system_bar = read_next_system_bar(job);
+    job.comsln.top_slur_level = 0;
     int page_systems = d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
     d.system_in_page += 1;
     if (d.system_in_page >= page_systems) d.system_in_page = 0;
+    // ... and started again on the new one.
+    if (d.slurs_continued == 1) linebreakties(job, d.slurs_continued);
 }
 
 // Meter and key changes at a bar inside a system.
