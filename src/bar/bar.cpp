@@ -13,6 +13,8 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/accidentals.h"
+#include "elements/chords.h"
 #include "pass2/preamble.h"
 
 namespace zuv {
@@ -22,6 +24,10 @@ namespace {
 void tex(Job& job, const std::string& line) {
     if (job.comlast.is_last_pass) job.unit11.write(line);
 }
+
+// Room of a repeat inside a bar, in noteheads (the `spfacs` values 14 and 15).
+constexpr float kRepeatRoom = 1.32f;
+constexpr float kLeftRightRepeatRoom = 2.0f;
 
 // The note spacing of a segment as "\pnotes" takes it: 4 characters.
 std::string spacing_text(float w) {
@@ -117,6 +123,29 @@ void write_heading(Job& job, OutLine& line) {
     p.text_line_count = 0;
 }
 
+// A literal TeX string attached to note j of voice v: a short one joins the
+// line, a long one gets a line of its own.
+void write_literal(Job& job, int v, int j, OutLine& line) {
+    const Comgrace& g = job.comgrace;
+    int k = 1;
+    while (k <= g.lit_count && !(g.lit_voice[static_cast<std::size_t>(k)] == v && g.lit_note[static_cast<std::size_t>(k)] == j))
+        ++k;
+    if (k > g.lit_count) {
+        console_line(job, "Problem finding index for literal string");
+        stop1(job);
+    }
+    const std::string& text = g.lit_text[static_cast<std::size_t>(k)];
+    if (text.size() <= 40) {
+        addstr(job, text, line);
+        return;
+    }
+    if (job.comlast.is_last_pass) {
+        if (line.len() > 0) job.unit11.write(line.text + "%");
+        job.unit11.write(text + "%");
+    }
+    line.text.clear();
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -151,21 +180,28 @@ void make2bar(Job& job, BarLayout& lay) {
             bool l = btest(ff4, nf4::kLeftRepeat), rr = btest(ff4, nf4::kRightRepeat);
             bool dbl = btest(ff4, nf4::kDoubleBar), heavy = btest(ff4, nf4::kHeavyDoubleBar);
             if (l || rr || dbl) {
+                // A repeat inside the bar takes room that the system's spacing measure gives up.
+                float& room = job.p2drv.fixed_space_pt;
+                float notehead = job.p2drv.space_unit_pt;
                 tex(job, "\\advance\\barno-1%");
-                if (l && rr)
+                if (l && rr) {
                     tex(job, "\\leftrightrepeat");
-                else if (l)
+                    room += kLeftRightRepeatRoom * notehead;
+                } else if (l) {
                     tex(job, "\\leftrepeat");
-                else if (rr)
+                    room += kRepeatRoom * notehead;
+                } else if (rr) {
                     tex(job, "\\rightrepeat");
-                else
+                    room += kRepeatRoom * notehead;
+                } else {
                     tex(job, "\\doublebar");
+                }
             } else if (heavy) {
                 console_line(job, "Unexpected mid-bar repeat command R*");
                 stop1(job);
             }
             if (btest(a.note_flags_2[fv][fn], nf2::kKeyChange)) {
-                int key = job.p2tex.start_key;
+                int key = a.key;
                 tex(job, "\\generalsignature{" + std::string(key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10) + "}%");
                 tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
             }
@@ -205,6 +241,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         clefsym(a.note_flags_4[v][j], macro, len, clef);
                         addstr(job, macro, line);
                     }
+                    if (btest(a.note_flags_4[v][j], nf4::kLiteralTeX)) write_literal(job, v, j, line);
                     std::uint32_t f3 = a.note_flags_3[v][j];
                     std::uint32_t f2 = a.note_flags_2[v][j];
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
@@ -226,6 +263,22 @@ void make2bar(Job& job, BarLayout& lay) {
                             cursor += gap;
                             continue;
                         }
+                    }
+                    // Chord notes and the note's accidental come before the note itself.
+                    if (!btest(a.note_flags_5[v][j], nf5::kRest)) {
+                        int mid = ncmid(job, iv, j);
+                        std::string pre;
+                        if (btest(f2, nf2::kHasChord)) {
+                            bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
+                                          j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
+                            char stem = beamed ? a.beam_dir[v][vb.beam_index]
+                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
+                                                      a.staff_count);
+                            precrd(job, j, stem);
+                            docrd(job, j, mid, pre);
+                        }
+                        main_note_accidental(job, j, mid, pre);
+                        if (!pre.empty()) addstr(job, pre, line);
                     }
                     if (btest(a.note_flags_1[v][j], nf1::kStemShort)) {
                         float shorten = static_cast<float>(igetbits(a.note_flags_1[v][j], 3, nf1::kStemShortCode)) / 2 + 0.5f;

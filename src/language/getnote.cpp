@@ -416,16 +416,6 @@ void account_note(Job& job, bool rest) {
     }
 }
 
-// A key change waiting for a bar goes to the note that starts it.
-void place_waiting_key(Job& job) {
-    All& a = job.all;
-    int v = a.ivx;
-    if (a.key_change_waiting && a.voice_time[v] == a.bar_start_time[v]) {
-        ibset(a.note_flags_2[v][a.nn[v]], nf2::kKeyChange);
-        a.key_change_waiting = false;
-    }
-}
-
 // Step 5: the duration of a note by the pair state.
 int note_duration(Job& job, const NoteOptions& o, bool whole_bar) {
     All& a = job.all;
@@ -472,7 +462,6 @@ void read_note(Job& job, char letter) {
         a.running_level = a.note_level[v][n];
     }
     give_waiting_slurs(job, rest ? 0 : a.note_level[v][n], false, 0);
-    place_waiting_key(job);
 
     if (o.xtuplet) {
         // The xtuplet's notes: all but the last have duration 0; the last
@@ -702,11 +691,8 @@ void key_symbol(Job& job) {
     int n2 = nint(second);
     if (n1 == 0) {
         a.key = n2 + a.key_offset;
-        int v = a.ivx;
-        if (a.voice_time[v] == a.bar_start_time[v])
-            ibset(a.note_flags_2[v][a.nn[v] + 1], nf2::kKeyChange);
-        else
-            a.key_change_waiting = true;
+        // The next note carries it, also inside a bar: bar assembly writes it there.
+        ibset(a.note_flags_2[a.ivx][a.nn[a.ivx] + 1], nf2::kKeyChange);
     } else {
         a.transposition = n1;
         a.key_offset = n2 - job.header2.key;

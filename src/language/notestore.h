@@ -100,7 +100,6 @@ struct All {
     int key = 0;                      // key in force, sharps positive
     int two_voice_staves = 0;         // staves of this block with a second voice
     int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
-    bool key_change_waiting = false;  // a key change for the next bar's first note
     bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
     char repeat_letter = 'E';         // its bar-line letter
     bool volta_open_reading = false;  // a volta started and not yet ended

@@ -61,6 +61,7 @@ struct C1omget {
     bool figures_in_block = false;   // g1etnote result: the block holds figures
     bool figure_switch = true;       // "F" turns off figures marking the block
     bool ao_flag = false;            // set by option "Ao"
+    bool keep_interstaff = false;    // toggled by option "Av" in the first block; read by the preamble
     bool ps_slurs = false;           // option "Ap": PostScript slurs
     int last_line_break = 0;         // system number of the latest "L"
     int last_page_break = 0;         // page number of the latest forced page break

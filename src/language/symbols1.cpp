@@ -516,7 +516,11 @@ void g1et_options(Job& job) {
     char c = nextc(job);
     while (c != ' ') {
         switch (c) {
-            case 'r': case 'b': case 's': case 'd': case 'e': case 'K': case 'v':
+            case 'v':
+                if (g.first_block) g.keep_interstaff = !g.keep_interstaff;
+                c = nextc(job);
+                break;
+            case 'r': case 'b': case 's': case 'd': case 'e': case 'K':
                 c = nextc(job);
                 break;
             case 'o':

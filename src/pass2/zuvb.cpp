@@ -36,12 +36,6 @@ std::string short_fixed(float v, bool allow5) {
     return fmt_f(v, w, 1);
 }
 
-// Width of one spacing unit's note space under the current system's spacing.
-float feon_now(const Job& job, float t) {
-    float base = std::sqrt(t / 2.0f);
-    return std::pow(base, 1.0f - job.comeon.space_exponent) * job.comeon.space_scale;
-}
-
 // The spacing measure of the system just ended, and the final widths of its placeholders.
 void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
     const SystemRecord& s = d.sys;
@@ -102,6 +96,29 @@ void reset_pass2_block(Job& job) {
 // The first note of voice v in the bar being written (notes keep their block indices).
 int bar_first(const Job& job, int v) { return job.all.bar_end_note[v][job.all.bar_in_block - 1] + 1; }
 
+// The largest bar-space shift attached to the bar's last notes. Every note that
+// starts a user shift or carries a bar-space shift owns the voice's next entry
+// of its user-shift list, so each voice's counter walks the list bar by bar.
+float trailing_bar_space(Job& job, Pass2Driver& d) {
+    const All& a = job.all;
+    const Comudsp& u = job.comudsp;
+    float largest = 0;
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
+            int v = a.ivmx[iv][jv];
+            int& next = d.user_shift_next[static_cast<std::size_t>(v)];
+            for (int j = bar_first(job, v); j <= a.bar_end_note[v][a.bar_in_block]; ++j) {
+                std::uint32_t f5 = a.note_flags_5[v][j];
+                if (btest(f5, nf5::kUserShiftNote) || btest(f5, nf5::kUserShiftStart)) ++next;
+                if (!btest(f5, nf5::kBarSpaceShift)) continue;
+                ++next;
+                if (next <= u.udsp_count[static_cast<std::size_t>(v)])
+                    largest = std::max(largest, u.udsp_value[static_cast<std::size_t>(v)][static_cast<std::size_t>(next)]);
+            }
+        }
+    return largest;
+}
+
 }  // namespace
 
 namespace {
@@ -155,7 +172,6 @@ void system_start(Run& r, int b) {
     job.comeon.space_exponent = d.sys.space_exponent;
     job.comeon.space_scale = d.sys.space_scale;
     job.p2bar.system_counter = d.system_counter;
-    job.p2bar.indent_fraction = job.p2bar.indent_fraction;
     if (d.system_counter <= kMaxSystems) d.figure_drop[static_cast<std::size_t>(d.system_counter)] = 4;
     job.p2bar.figure_drop = 4;
     job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
@@ -245,14 +261,15 @@ void system_start(Run& r, int b) {
                 job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
                 d.interstaff_scale_num = -1;
             }
-            job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
             tex(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
                 do_setmeter(job);
                 if (!movement) {
                     meter_line(job);
-                    if (a.print_meter_den > 0) tex(job, "\\newtimes2%");
-                    set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
+                    if (a.print_meter_den > 0) {
+                        tex(job, "\\newtimes2%");
+                        set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
+                    }
                 }
             }
             puttitle(job, d.hand.default_title_level,
@@ -391,7 +408,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         }
         if (staff_clef) ibclr(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
     }
-    float gap_units = feon_now(job, first_gap);
+    float gap_units = feon2(job, first_gap);
     float natural = gap_units * d.bar_space_factor - d.space_unit_pt;
     if ((natural < needed || requested) && !movement && !skip_placeholder) {
         tex(job, "\\xardspace{    pt}%");
@@ -563,6 +580,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     reset_pass2_run(job);
 
     read_handover_start(job, d.hand);
+    // A title block without a "Tt" level sits at the hand-over's title offset.
+    job.comtitl.title_offset_default = d.hand.title_offset;
+    job.comtitl.title_level = d.hand.title_offset;
     d.after_rule_skip_pt = d.hand.after_rule_skip_pt;
     d.space_unit_pt = d.hand.space_unit_pt;
     job.p2bar.notehead_width_pt = d.hand.space_unit_pt;
@@ -592,12 +612,12 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
 
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
     job.unit11.clear();
+    pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
             job.comslur.tex_slurs);
     pt.large_interstaff = large;
-    job.p2bar.effective_interstaff = job.p2bar.effective_interstaff;
     if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
 
     All& a = job.all;
@@ -627,6 +647,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
         d.volta_next = 1;
+        d.user_shift_next.fill(0);
         int more = 1;
         while (more) {
             getnote(job, more);
@@ -699,7 +720,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             make1bar(job, lay);
             make2bar(job, lay);
             // Extra space after the bar asked for by "X" shifts at its bar line.
-            float hs = 0;
+            float hs = trailing_bar_space(job, d);
             if (hs > 0) {
                 tex(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
                 d.fixed_space_pt -= hs;

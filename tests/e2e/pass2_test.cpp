@@ -195,3 +195,88 @@ TEST(Pass2, WholeBarRestsAreCentred) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, TitleBlockWritesItsTwoLines) {
+    // The page's fill gives 4.7; instrument, title and composer spacings 3.7, 3.7 and 1.9.
+    Scratch s;
+    s.copy_fixture("pass2/title_block.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\znotes|\\zcharnote{19}{\\titles{4.7}{Violin}{3.7}%",
+                              "{Sonata}{3.7}{Anonymous}{1.9}}\\en%", "% Bar count 1"}));
+}
+
+TEST(Pass2, TitleBlockWithoutTitleWarnsAndKeepsTheDefaultLevel) {
+    Scratch s;
+    s.copy_fixture("pass2/title_without_title.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0);
+    const std::string warning =
+        "\n\n WARNING\n   In a title block, you have specified instrument and/or\n"
+        "   composer but no title for the piece.\n";
+    EXPECT_NE(r.console.find(" Starting second ZUV pass\n" + warning), std::string::npos) << r.console;
+    EXPECT_NE(s.read("a.zul").find(crlf("\nWARNING\n  In a title block, you have specified instrument and/or\n"
+                                        "  composer but no title for the piece.\n")),
+              std::string::npos);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\znotes|\\zcharnote{16}{\\titles{5.1}{Violin}{4.1}%",
+                              "{}{4.1}{Anonymous}{2.0}}\\en%"}));
+}
+
+TEST(Pass2, BarSpaceShiftsAddAHardSpaceAfterTheBar) {
+    auto lines = music_of("bar_space");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{5.66}\\wh{'c}\\en%", "\\hardspace{ 12.0pt}%",
+                                "% Bar count 2", "\\xbar", "\\pnotes{5.66}\\wh{'d}\\en%", "% Bar count 3"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{5.66}\\wh{'e}\\en%", "\\hardspace{  3.0pt}%", "\\Endpiece"}));
+}
+
+TEST(Pass2, KeyChangeInsideABarIsWrittenThere) {
+    auto lines = music_of("midbar_key");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.00}\\hl{'c}\\en%", "\\generalsignature{2}%",
+                                "\\zchangecontext\\addspace{-.5\\afterruleskip}%", "\\pnotes{4.00}\\hl{'d}\\en%",
+                                "% Bar count 3", "\\xbar"}));
+}
+
+TEST(Pass2, KeptStaffSpacingOfTheFirstBlockReachesThePreamble) {
+    Scratch s;
+    s.copy_fixture("pass2/keep_interstaff.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{26.1}\\relax"}));
+    EXPECT_TRUE(has_run(all, {"\\znotes|\\zcharnote{16}{\\titles{9.0}{}{0}{}{0}{}{0}}\\en%"}));
+    EXPECT_TRUE(has_run(all, {"\\Endpiece", "\\vskip4.5\\Interligne\\eject\\endmuflex", "\\bye"}));
+}
+
+TEST(Pass2, UnprintedMeterAtAPageBreakGivesTheMultibarRestNoStartSpace) {
+    auto lines = music_of("page_meter_unprinted");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\xchangecontext\\addspace{-\\afterruleskip}\\let\\bnat\\barnoadd%",
+                                "\\def\\barnoadd{\\let\\barnoadd\\bnat}\\zstoppiece%", "\\vfill\\eject%",
+                                "\\interstaff{10.0}\\contpiece",
+                                "\\znotes\\zcharnote{16}{\\titles{2.0}{}{0}{}{0}{}{0}}\\en%", "\\pnotes{4.90}\\en%",
+                                "\\def\\atnextbar{\\znotes\\mbrest300\\en}%", "\\advance\\barno2%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
+    auto lines = music_of("chords_accidentals");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\zq{'e}\\zq g\\ql c\\sh f\\ql f\\en%",
+                                "\\pnotes{2.00}\\ibl1{'g}1\\qb1g\\qb1{'a}\\fl b\\qb1b\\tbl1\\qb1c\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\zh{''f}\\zh{'a}\\hl{`d}\\en%",
+                                "\\pnotes{2.83}\\sh{'''c}\\ql c\\na d\\ql d\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
+    auto lines = music_of("literal_tex");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
