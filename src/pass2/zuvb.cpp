@@ -627,7 +627,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
-            job.comslur.tex_slurs);
+            job.c1omget.ps_slurs ? 0 : 1);
     pt.large_interstaff = large;
     if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
 
