@@ -279,12 +279,10 @@ void make2bar(Job& job, BarLayout& lay) {
                                       j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
                         char beam_dir = beamed ? a.beam_dir[v][vb.beam_index] : 'u';
                         bool chord = !rest_note && btest(f2, nf2::kHasChord);
-                        if (chord) {
-                            char stem = beamed ? beam_dir
-                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv],
-                                                      v, a.staff_count);
-                            precrd(job, j, stem);
-                        }
+                        char stem = beamed ? beam_dir
+                                           : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
+                                                  a.staff_count);
+                        if (chord) precrd(job, j, stem);
                         if (btest(a.note_flags_4[v][j], nf4::kSlur)) {
                             check_tex_slurs(job);
                             int slur_level = 0;
@@ -293,7 +291,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         main_note_dynamics(job, j, mid, beamed, line);
                         if (chord) {
                             std::string heads;
-                            docrd(job, j, mid, heads);
+                            docrd(job, j, mid, stem, heads);
                             if (!heads.empty()) addstr(job, heads, line);
                         }
                         main_note_breath(job, j, line);
