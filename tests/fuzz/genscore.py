@@ -350,7 +350,9 @@ def generate(rng, plain=False):
         out.append('Instrument%d' % (i + 1))
     out.append(''.join(clefs))
     out.append('./')
-    if g.elements and r.random() < 0.7:
+    # Slurs and ties are drawn only with PostScript slurs; without "Ap" the
+    # writer stops at the first slurred note.
+    if g.elements:
         out.append('Ap')
 
     # forced line breaks: system n begins at a block's first bar
