@@ -18,6 +18,7 @@
 #include "elements/dynamics.h"
 #include "elements/ornaments.h"
 #include "elements/slurs.h"
+#include "midi/events.h"
 #include "pass2/preamble.h"
 
 namespace zuv {
@@ -266,6 +267,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         }
                         if (!open.empty()) addstr(job, open, line);
                         if (written_by_start) {
+                            midi_note(job, v, j);
                             cursor += gap;
                             continue;
                         }
@@ -294,6 +296,9 @@ void make2bar(Job& job, BarLayout& lay) {
                             docrd(job, j, mid, stem, heads);
                             if (!heads.empty()) addstr(job, heads, line);
                         }
+                        // MIDI events of the note and its chord notes, or of the rest,
+                        // after its ties were drawn.
+                        midi_note(job, v, j);
                         main_note_breath(job, j, line);
                         main_note_ornaments(job, j, mid, beamed, line);
                         if (!rest_note) {
@@ -392,6 +397,7 @@ void make2bar(Job& job, BarLayout& lay) {
             tex(job, text + "\\en}%");
         }
     }
+    midi_bar_end(job);
     // Durations of each voice's last note are kept for the next block.
     if (a.bar_in_block == a.bar_count_blk)
         for (int v = 1; v <= kMaxVoices; ++v)

@@ -7,6 +7,7 @@
 #include "driver/diagnostics.h"
 #include "driver/optimiser.h"
 #include "midi/midi_records.h"
+#include "midi/writer.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
 
@@ -119,6 +120,7 @@ int run(Job& job, const std::vector<std::string>& args) {
     zuva(job, first_call, job.nsyst, job.bars_per_system, false);
     if (job.commidi.midi_on) assign_midi_channels(job);
     zuvb(job, 1, job.system_measures, job.ncalls, false);
+    midi_write_file(job);
     return 0;
 }
 

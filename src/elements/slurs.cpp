@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "midi/events.h"
 #include "pass2/titles.h"
 
 namespace zuv {
@@ -211,11 +212,7 @@ void draw_start(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) 
         t.top_slur_id = entry_id(key);
     }
 
-    if (c.midi_track != 0 && midi_tie_candidate(job, key)) {
-        t.tie_start_level[static_cast<std::size_t>(c.midi_track)] = level;
-        t.tie_pending[static_cast<std::size_t>(c.midi_track)] = true;
-        if (c.midi_tie_ended) t.tie_chain = true;
-    }
+    if (midi_tie_candidate(job, key)) midi_tie_start(job, c.voice, level);
 }
 
 void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
@@ -266,17 +263,7 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
         out_level = drawn;
     }
 
-    if (c.midi_track != 0 && midi_tie_candidate(job, key)) {
-        auto m = static_cast<std::size_t>(c.midi_track);
-        if (t.tie_pending[m] && t.tie_start_level[m] == level && igetbits(c.flags3, 3, nf3::kAccid) == 0) {
-            t.tie_end_level[m] = level;
-            c.midi_tie_ended = true;
-        } else {
-            t.tie_start_level[m] = 0;
-            t.tie_end_level[m] = 0;
-            t.tie_pending[m] = false;
-        }
-    }
+    if (midi_tie_candidate(job, key)) midi_tie_end(job, c.voice, level, igetbits(c.flags3, 3, nf3::kAccid) != 0);
 
     ibclr(s.slur_busy, n);
     s.slur_key[k] = s.slur_shape[k] = s.slur_curve[k] = s.slur_break[k] = 0;
@@ -318,7 +305,7 @@ void dopsslur(Job& job, int note, int staff, int voice_in_staff, bool in_beam, c
     All& a = job.all;
     Comslur& s = job.comslur;
     out_level = 0;
-    if (job.commidi.midi_on != 0) job.comsln.tie_chain = false;
+    midi_ties_new_note(job);
 
     int voice = a.ivmx[staff][voice_in_staff];
     NoteContext c{};

@@ -10,6 +10,8 @@
 #include "language/header.h"
 #include "language/macros.h"
 #include "language/scan2.h"
+#include "midi/events.h"
+#include "midi/getmidi.h"
 
 namespace zuv {
 
@@ -678,7 +680,7 @@ void meter_change(Job& job) {
     a.bar_len_cur = a.lenbar;
     a.pickup_len = 0;
     scan2::skip_to_blank(job);
-    // MIDI meter events are added by the MIDI event collection when it is on.
+    midi_meter_change(job);
 }
 
 // "K": a key change or a transposition.
@@ -693,6 +695,7 @@ void key_symbol(Job& job) {
         a.key = n2 + a.key_offset;
         // The next note carries it, also inside a bar: bar assembly writes it there.
         ibset(a.note_flags_2[a.ivx][a.nn[a.ivx] + 1], nf2::kKeyChange);
+        midi_key_change(job);
     } else {
         a.transposition = n1;
         a.key_offset = n2 - job.header2.key;
@@ -1179,10 +1182,7 @@ void other_symbol(Job& job, char ch, int& block_continues) {
             job.combc.mid_line_stem_up = 1 - job.combc.mid_line_stem_up;
             scan2::skip_to_blank(job);
             return;
-        case 'I':
-            // MIDI commands are read by the MIDI command reader.
-            scan2::skip_to_blank(job);
-            return;
+        case 'I': getmidi(job, false); return;
         case 'M': macro_symbol(job); return;
         case 'W': {
             char c = ' ';

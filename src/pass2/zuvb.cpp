@@ -15,6 +15,7 @@
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "midi/events.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
@@ -612,6 +613,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     job.p2bar.indent_fraction = h.first_indent;
     pt.after_rule_skip_pt = d.after_rule_skip_pt;
     d.key_in_force = d.hand.start_key;
+    midi_start_of_pass2(job, d.hand.start_key);
 
     std::string flag;
     job.unit13.rewind();
@@ -665,6 +667,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             if (job.scan2.end_of_input) break;
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
+        midi_silent_voices(job);
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,

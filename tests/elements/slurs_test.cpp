@@ -200,21 +200,24 @@ TEST(Slurs, OnlyTheTopStaffFeedsTheTracker) {
     EXPECT_EQ(s.job.comsln.top_slur_level, 36);
 }
 
-TEST(Slurs, MidiTiesRecordTheirLevels) {
+TEST(Slurs, MidiTiesReachTheMidiTrack) {
     Slurred s("c44 t c t t cs t c /");
-    s.job.commidi.midi_on = 1;
-    s.job.commidi.track_of_voice1[1] = 1;
-    const Comsln& t = s.job.comsln;
+    Commidi& m = s.job.commidi;
+    m.midi_on = 1;
+    m.track_count = 1;
+    m.track_of_voice1[1] = 0;
+    const MidiTrack& t = m.track[0];
     s.draw(1);
-    EXPECT_TRUE(t.tie_pending[1]);
-    EXPECT_EQ(t.tie_start_level[1], 29);
+    EXPECT_EQ(t.tie_start_level, 29);
+    EXPECT_TRUE(t.tie_start_new);
+    m.track[0].tie_active = true;  // as when the note's MIDI events are written
     s.draw(2);  // ends the first tie and starts the next one
-    EXPECT_EQ(t.tie_end_level[1], 29);
-    EXPECT_TRUE(t.tie_chain);
+    EXPECT_EQ(t.tie_end_level, 29);
+    EXPECT_TRUE(m.tie_chain);
     s.draw(3);  // ends it on a note with an accidental: no MIDI tie
-    EXPECT_FALSE(t.tie_chain);
-    EXPECT_FALSE(t.tie_pending[1]);
-    EXPECT_EQ(t.tie_start_level[1], 0);
+    EXPECT_FALSE(m.tie_chain);
+    EXPECT_FALSE(t.tie_active);
+    EXPECT_EQ(t.tie_start_level, 0);
 }
 
 TEST(Slurs, TwentyFifthSlurStops) {
