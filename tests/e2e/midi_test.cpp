@@ -133,6 +133,33 @@ TEST(MidiFile, TwoStavesPickupPauseAndMeterChange) {
     EXPECT_EQ(first[first.size() - 3], "4, 1200, Note_on_c, 2, 48, 127");
 }
 
+TEST(MidiFile, TiedNotesSoundAsOne) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/ties.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::vector<std::string> notes;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
+        if (l.find("Note_") != std::string::npos) notes.push_back(l);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "2, 0, Note_on_c, 0, 60, 127",  // C tied to C: one half note
+                         "2, 470, Note_off_c, 0, 60, 0",
+                         "2, 480, Note_on_c, 0, 62, 127",
+                         "2, 710, Note_off_c, 0, 62, 0",
+                         "2, 720, Note_on_c, 0, 66, 127",  // F sharp tied over the bar line
+                         "2, 1190, Note_off_c, 0, 66, 0",
+                         "2, 1200, Note_on_c, 0, 65, 127",  // the next F is natural
+                         "2, 1430, Note_off_c, 0, 65, 0",
+                         "2, 1440, Note_on_c, 0, 67, 127",
+                         "2, 1670, Note_off_c, 0, 67, 0",
+                         "2, 1680, Note_on_c, 0, 69, 127",
+                         "2, 1910, Note_off_c, 0, 69, 0",
+                         "2, 1920, Note_on_c, 0, 67, 127",  // three tied G: a whole note
+                         "2, 2870, Note_off_c, 0, 67, 0",
+                     }));
+}
+
 TEST(MidiFile, NoFileWithoutMidiCommands) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nc4 d e f /\n");
