@@ -361,6 +361,7 @@ void midi_macro_record(Job& job, int n) {
     m.macro_start_time[static_cast<std::size_t>(n)] = m.midi_time;
     each_track(job, [&](MidiTrack& tr, int t) {
         m.macro_pos_start[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)] = tr.imidi + 1;
+        m.macro_from_empty[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)] = tr.imidi == 0;
     });
 }
 
@@ -386,6 +387,10 @@ void midi_macro_play(Job& job, int n) {
             console_line(job, "Too many MIDI macro replays: at most " + fmt_int((kMidiSegments - 1) / 2));
             stop1(job);
         }
+        // A recording that began in an empty track starts without the gap that
+        // every later note-on waits: the replay gets it from a time filler.
+        if (t < m.track_count && m.macro_from_empty[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)])
+            put_event(job, t, m.midi_gap, 0x80 + midi_channel(t), kFillerPitch, 0);
         std::size_t k = static_cast<std::size_t>(tr.seg_count);
         tr.seg_end[k] = tr.imidi;
         tr.seg_start[k + 1] = m.macro_pos_start[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)];

@@ -37,6 +37,7 @@ void midi_reset_events(Commidi& m) {
     m.macro_len.fill(0);
     for (auto& row : m.macro_pos_start) row.fill(0);
     for (auto& row : m.macro_pos_end) row.fill(0);
+    for (auto& row : m.macro_from_empty) row.fill(false);
 }
 
 }  // namespace zuv

@@ -85,6 +85,8 @@ struct Commidi {
     std::array<int, kMaxMacros + 1> macro_len{};
     std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_start{};
     std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_end{};
+    // The track was empty when the recording started: its first note-on has no gap before it.
+    std::array<std::array<bool, kMidiTrackSlots>, kMaxMacros + 1> macro_from_empty{};
 };
 
 // The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,

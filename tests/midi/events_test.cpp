@@ -313,15 +313,31 @@ TEST(MidiMacros, ReplayAddsSegmentsAndTime) {
     EXPECT_EQ(mj.job.commidi.midi_time, 1920);
     EXPECT_EQ(mj.job.commidi.midi_last_time, 1920);
     ASSERT_EQ(tr.seg_count, 3);
+    // The note (9 bytes), then a filler of the gap (4 bytes) before the replayed note.
+    EXPECT_EQ(tr.seg_end[1], 13);
     EXPECT_EQ(tr.seg_start[2], 1);
-    EXPECT_EQ(tr.seg_end[2], tr.imidi);
-    EXPECT_EQ(tr.seg_start[3], tr.imidi + 1);
+    EXPECT_EQ(tr.seg_end[2], 9);
+    EXPECT_EQ(tr.seg_start[3], 14);
     // The conductor caught up with a time filler before the replay.
     const MidiTrack& c = mj.track(1);
     EXPECT_EQ(c.seg_start[2], 8);
     EXPECT_EQ(c.seg_end[2], c.imidi);
     std::vector<int> b = mj.bytes(1);
     EXPECT_EQ(std::vector<int>(b.begin() + 7, b.end()), (std::vector<int>{0x87, 0x40, 0x81, 0, 0}));
+}
+
+TEST(MidiMacros, ReplayOfARecordingFromTheStartKeepsTheGap) {
+    MidiJob mj;
+    mj.command("It96MR1 ");
+    addmidi(mj.job, 0, 29, 0, 0, 16, false, false);
+    mj.job.commidi.midi_time += 240;
+    mj.command("IMMP1 ");
+    addmidi(mj.job, 0, 30, 0, 0, 16, false, false);
+    auto ev = MidiJob::events_of(mj.stream(0));
+    std::vector<int> note_on_times;
+    for (const auto& e : ev)
+        if (e.status == kNoteOn) note_on_times.push_back(e.time);
+    EXPECT_EQ(note_on_times, (std::vector<int>{0, 240, 480}));
 }
 
 TEST(MidiMacros, PendingRestBecomesATimeFiller) {

@@ -54,9 +54,22 @@ struct MidiJob {
         return std::vector<int>(tr.bytes.begin() + 1, tr.bytes.begin() + 1 + tr.imidi);
     }
 
-    // The 3-byte channel events of a voice track with their accumulated times.
-    std::vector<MidiEventRead> events(int t) const {
-        std::vector<int> b = bytes(t);
+    // The track's byte stream as the file holds it: its segments in order.
+    std::vector<int> stream(int t) const {
+        const MidiTrack& tr = track(t);
+        std::vector<int> out;
+        for (int k = 1; k <= tr.seg_count; ++k) {
+            int end = k == tr.seg_count ? tr.imidi : tr.seg_end[static_cast<std::size_t>(k)];
+            for (int p = tr.seg_start[static_cast<std::size_t>(k)]; p <= end; ++p)
+                out.push_back(tr.bytes[static_cast<std::size_t>(p)]);
+        }
+        return out;
+    }
+
+    // The 3-byte channel events of a voice track's buffer with their accumulated times.
+    std::vector<MidiEventRead> events(int t) const { return events_of(bytes(t)); }
+
+    static std::vector<MidiEventRead> events_of(const std::vector<int>& b) {
         std::vector<MidiEventRead> out;
         std::size_t p = 0;
         int time = 0;

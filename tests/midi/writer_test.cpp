@@ -135,10 +135,12 @@ TEST(MidiWriter, ReplayedMacroIsWrittenTwice) {
     // Conductor: tempo 7 bytes, filler 5 bytes, replayed filler 5 bytes.
     EXPECT_EQ(be32(file, 18), 17 + 35 + 1);
     std::size_t voice = 14 + 8 + 17 + 35 + 1;
-    EXPECT_EQ(be32(file, voice + 4), 18 + 11);
+    // The note, the gap before the replay, the note again.
+    EXPECT_EQ(be32(file, voice + 4), 9 + 4 + 9 + 11);
     std::vector<int> note = {0x00, 0x90, 60, 127, 0x81, 0x66, 0x80, 60, 0};
     EXPECT_EQ(slice(file, voice + 15, 9), note);
-    EXPECT_EQ(slice(file, voice + 24, 9), note);
+    EXPECT_EQ(slice(file, voice + 24, 4), (std::vector<int>{0x0A, 0x80, 0, 0}));
+    EXPECT_EQ(slice(file, voice + 28, 9), note);
 }
 
 TEST(MidiWriter, TwoStavesWithASecondVoice) {
