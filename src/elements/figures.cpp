@@ -78,16 +78,12 @@ void putfig(Job& job, int k, float offset, std::string& text) {
     if (shifted) text += "\\off{" + spacings(-offset) + "\\noteskip}";
 }
 
-void figures_before_note(Job& job, float t, float cursor, float gap, OutLine& line) {
-    write_between(job, std::numeric_limits<float>::lowest(), t - kTolerance, cursor, gap, line);
+void figures_before(Job& job, float limit, float cursor, float gap, OutLine& line) {
+    write_between(job, std::numeric_limits<float>::lowest(), limit - kTolerance, cursor, gap, line);
 }
 
 void figure_at_note(Job& job, float t, OutLine& line) {
     write_between(job, t - kTolerance, t + kTolerance, t, 1, line);
-}
-
-void figures_after_last_note(Job& job, float cursor, float gap, OutLine& line) {
-    write_between(job, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(), cursor, gap, line);
 }
 
 }  // namespace zuv

@@ -14,7 +14,7 @@ namespace zuv {
 
 namespace {
 
-constexpr float kClearance = 0.3333f;       // units between a group and its main note
+constexpr float kClearance = 0.6f;          // units between a group and its main note
 constexpr float kStep = 1.0f;               // units from one beamed grace note to the next
 constexpr float kAccidentalStep = 0.4f;     // more before a grace note with an accidental
 constexpr float kAfterOffsetHeads = 1.5f;   // an after-group starts this many noteheads right of its note
@@ -94,7 +94,7 @@ std::string slope_text(int slope) {
 }
 
 // The slur from a group before its note starts at the group's first note.
-void slur_start(Job& job, int k, const GraceMain& main, std::string& text) {
+void slur_start(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int n = free_slur_number(job);
     job.comslur.slur_current = n;
@@ -104,27 +104,27 @@ void slur_start(Job& job, int k, const GraceMain& main, std::string& text) {
         text += (up ? "\\islurd" : "\\isluru") + tex_slur_number(n) + notefq(job, level, main.middle);
         return;
     }
-    text += (up ? "\\isd" : "\\isu") + tex_slur_number(n) + notefq(job, level, main.middle);
     bool main_stem_down = main.stem == 'l' && main.spacing_dur <= 63;
-    text += up && main_stem_down ? "{-.8}" : "{-.3}";
+    text += (up ? "\\isd" : "\\isu") + tex_slur_number(n) + notefq(job, level, main.middle) +
+            (up && main_stem_down ? "{-.8}" : "{-.3}");
 }
 
 // The slur of a group after its note was started on the main note; it ends at
 // the group's last note and its number is freed.
-void slur_end_after(Job& job, int k, const GraceMain& main, std::string& text) {
+void slur_end_after(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int last = g.grace_level[at(g.grace_first[at(k)] + g.grace_notes[at(k)] - 1)];
     grace_endslur(job, main.stem == 'u' || main.spacing_dur > 63, g.grace_up[at(k)] == 0, last, main.middle, text);
     job.comslur.slur_busy &= ~(1u << job.comslur.slur_current);
 }
 
-void accidental(Job& job, int code, int level, int middle, std::string& text) {
+void accidental(Job& job, int code, int level, int middle, TexPieces& text) {
     if (code == 0) return;
     text += "\\big" + accsym(job, grace_accidental_code(code)) + after_macro(job, level, middle);
 }
 
 // One grace note, stem, flags and slash as the group asks.
-void single_note(Job& job, int k, int middle, std::string& text) {
+void single_note(Job& job, int k, int middle, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int i = g.grace_first[at(k)];
     int level = g.grace_level[at(i)];
@@ -140,7 +140,7 @@ void single_note(Job& job, int k, int middle, std::string& text) {
 }
 
 // The beamed notes from the group's first note on, ending where the last one stands.
-void beamed_notes(Job& job, int k, int middle, std::string& text) {
+void beamed_notes(Job& job, int k, int middle, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int n = g.grace_notes[at(k)];
     char dir = g.grace_up[at(k)] ? 'u' : 'l';
@@ -151,8 +151,8 @@ void beamed_notes(Job& job, int k, int middle, std::string& text) {
             text += "\\off{" + fmt_short1(step) + "pt}";
         }
         accidental(job, g.grace_accid[at(idx)], g.grace_level[at(idx)], middle, text);
-        if (i == n) text += std::string("\\tb") + dir + "0";
-        text += "\\zqb0" + notefq(job, g.grace_level[at(idx)], middle);
+        std::string note = "\\zqb0" + notefq(job, g.grace_level[at(idx)], middle);
+        text += i == n ? std::string("\\tb") + dir + "0" + note : note;
     }
 }
 
@@ -191,7 +191,21 @@ float grace_room_before(const Job& job, int k, bool main_has_accidental) {
     return room / head;
 }
 
-int dograce(Job& job, const GraceMain& main, GracePlace place, std::string& text, float& space_after_pt) {
+void TexPieces::operator+=(std::string piece) {
+    if (!piece.empty()) items.push_back(std::move(piece));
+}
+
+void TexPieces::add_to(Job& job, OutLine& line) const {
+    for (const std::string& piece : items) addstr(job, piece, line);
+}
+
+std::string TexPieces::joined() const {
+    std::string all;
+    for (const std::string& piece : items) all += piece;
+    return all;
+}
+
+int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, float& space_after_pt) {
     All& a = job.all;
     const Comgrace& g = job.comgrace;
     space_after_pt = 0;
@@ -218,7 +232,8 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, std::string& text
 
     if (g.grace_notes[at(k)] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.
-        std::string body = correction;
+        TexPieces body;
+        body += correction;
         if (place == GracePlace::AfterNote) {
             text += "\\bsk\\gaft{1.5}{";
             int i = g.grace_first[at(k)];
@@ -231,7 +246,8 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, std::string& text
         if (before_slur) slur_start(job, k, main, body);
         single_note(job, k, main.middle, body);
         if (after_slur) slur_end_after(job, k, main, body);
-        text += body + "}";
+        for (std::string& piece : body.items) text += std::move(piece);
+        text += "}";
         if (place == GracePlace::AfterNote) text += "\\sk";
         octave = before_group;
         return k;
@@ -265,13 +281,14 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, std::string& text
     return k;
 }
 
-void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, std::string& text) {
+void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, TexPieces& text) {
     bool short_form = !main_stem_up && !grace_stems_down;
-    text += (short_form ? "\\ts" : "\\tslur") + tex_slur_number(job.comslur.slur_current) + notefq(job, level, middle);
-    if (short_form) text += job.comslur.tex_slurs == 1 ? "{-.6}" : "{-.8}";
+    std::string end = (short_form ? "\\ts" : "\\tslur") + tex_slur_number(job.comslur.slur_current) + notefq(job, level, middle);
+    if (short_form) end += job.comslur.tex_slurs == 1 ? "{-.6}" : "{-.8}";
+    text += end;
 }
 
-void grace_slur_to_main(Job& job, int k, const GraceMain& main, std::string& text) {
+void grace_slur_to_main(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     if (k < 1 || k > g.grace_count || g.grace_after[at(k)] != 0 || g.grace_slur[at(k)] == 0) return;
     int level = job.all.note_level[job.all.ivx][main.note];

@@ -25,10 +25,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zuv {
 
 struct Job;
+struct OutLine;
+
+// TeX text in pieces that the output line never splits (each a macro with its
+// arguments), so that a long group breaks between macros.
+struct TexPieces {
+    std::vector<std::string> items;
+    void operator+=(std::string piece);
+    void add_to(Job& job, OutLine& line) const;  // addstr of each piece
+    std::string joined() const;
+};
 
 // What bar assembly knows of the main note of the group (voice job.all.ivx,
 // staff job.all.iv).
@@ -55,7 +66,7 @@ int find_grace(const Job& job, int voice, int note, bool after);
 float grace_size_unit(const Job& job, int staff);
 
 // How far left of its main note (or of the bar line) group k is drawn, in
-// points: the group's width plus a third of a unit clear of the main note,
+// points: the group's width plus 0.6 unit clear of the main note,
 // one notehead more when the main note has an accidental, and the user's
 // option-X shift in noteheads.
 float grace_left_shift(const Job& job, int k, bool main_has_accidental);
@@ -70,14 +81,14 @@ float grace_room_before(const Job& job, int k, bool main_has_accidental);
 // "Problem finding grace index in dograce" when the group is missing and with
 // "Call Dr. Zam if you really want grace note group > 99 pt" when the shift is
 // too large to write.
-int dograce(Job& job, const GraceMain& main, GracePlace place, std::string& text, float& space_after_pt);
+int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, float& space_after_pt);
 
 // The end of a grace-note slur: "\ts" or "\tslur", the TeX number of
 // comslur.slur_current and the note text of `level`.
-void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, std::string& text);
+void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, TexPieces& text);
 
 // For a group before its main note with option s: ends the slur on the main
 // note (call right after dograce). Does nothing for other groups.
-void grace_slur_to_main(Job& job, int k, const GraceMain& main, std::string& text);
+void grace_slur_to_main(Job& job, int k, const GraceMain& main, TexPieces& text);
 
 }  // namespace zuv
