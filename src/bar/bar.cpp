@@ -15,6 +15,9 @@
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/chords.h"
+#include "elements/dynamics.h"
+#include "elements/ornaments.h"
+#include "elements/slurs.h"
 #include "pass2/preamble.h"
 
 namespace zuv {
@@ -156,6 +159,7 @@ void make2bar(Job& job, BarLayout& lay) {
     std::array<std::string, kMaxVoices + 1> saved_text{};
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
+    start_bar_arpeggios(job);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
         int first = lay.seg_first[static_cast<std::size_t>(s)];
@@ -235,6 +239,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         addstr(job, "\\sk", line);
                         cursor += gap;
                     }
+                    putshft(job, j, true, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
                         int clef = 0, len = 0;
@@ -242,6 +247,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         addstr(job, macro, line);
                     }
                     if (btest(a.note_flags_4[v][j], nf4::kLiteralTeX)) write_literal(job, v, j, line);
+                    main_note_arpeggio(job, j, line);
                     std::uint32_t f3 = a.note_flags_3[v][j];
                     std::uint32_t f2 = a.note_flags_2[v][j];
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
@@ -264,21 +270,38 @@ void make2bar(Job& job, BarLayout& lay) {
                             continue;
                         }
                     }
-                    // Chord notes and the note's accidental come before the note itself.
-                    if (!btest(a.note_flags_5[v][j], nf5::kRest)) {
+                    // Chord preparation, slurs and ties, chord notes and the note's
+                    // accidental come before the note itself, in this order.
+                    {
                         int mid = ncmid(job, iv, j);
-                        std::string pre;
-                        if (btest(f2, nf2::kHasChord)) {
-                            bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
-                                          j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
-                            char stem = beamed ? a.beam_dir[v][vb.beam_index]
-                                               : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
-                                                      a.staff_count);
-                            precrd(job, j, stem);
-                            docrd(job, j, mid, pre);
+                        bool rest_note = btest(a.note_flags_5[v][j], nf5::kRest);
+                        bool beamed = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)] &&
+                                      j >= a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index];
+                        char beam_dir = beamed ? a.beam_dir[v][vb.beam_index] : 'u';
+                        bool chord = !rest_note && btest(f2, nf2::kHasChord);
+                        char stem = beamed ? beam_dir
+                                           : udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v,
+                                                  a.staff_count);
+                        if (chord) precrd(job, j, stem);
+                        if (btest(a.note_flags_4[v][j], nf4::kSlur)) {
+                            check_tex_slurs(job);
+                            int slur_level = 0;
+                            dopsslur(job, j, iv, jv, beamed, beam_dir, mid, fnote2(job, v, j), line, slur_level);
                         }
-                        main_note_accidental(job, j, mid, pre);
-                        if (!pre.empty()) addstr(job, pre, line);
+                        main_note_dynamics(job, j, mid, beamed, line);
+                        if (chord) {
+                            std::string heads;
+                            docrd(job, j, mid, stem, heads);
+                            if (!heads.empty()) addstr(job, heads, line);
+                        }
+                        main_note_breath(job, j, line);
+                        main_note_ornaments(job, j, mid, beamed, line);
+                        if (!rest_note) {
+                            std::string accidental;
+                            main_note_accidental(job, j, mid, accidental);
+                            if (!accidental.empty()) addstr(job, accidental, line);
+                        }
+                        main_note_dot_shift(job, j, line);
                     }
                     if (btest(a.note_flags_1[v][j], nf1::kStemShort)) {
                         float shorten = static_cast<float>(igetbits(a.note_flags_1[v][j], 3, nf1::kStemShortCode)) / 2 + 0.5f;
@@ -326,6 +349,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             note = "\\roff{" + note + "}";
                         addstr(job, note, line);
                     }
+                    putshft(job, j, false, line);
                     cursor += gap;
                 }
             }

@@ -17,6 +17,7 @@ namespace zuv {
 namespace {
 
 constexpr float kTol = 0.001f;
+constexpr int kMaxBracketSlope = 20;  // steepest slope of the xtuplet bracket macros
 
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 int clamp9(int s) { return std::clamp(s, -9, 9); }
@@ -230,6 +231,10 @@ void xtuplet_bracket(Job& job, int f, const BarLayout& bar, int segment, std::st
     addblank(letters);
     if (btest(a.note_flags_1[v][f], nf1::kXtupSlopeGiven))
         bslope += igetbits(a.note_flags_1[v][f], 5, nf1::kXtupSlope) - 16;
+    // A steep xtuplet on a widely spaced system can ask for any slope; the
+    // bracket macros draw at most 20 either way, and a slope of three
+    // digits would not even fit the number written.
+    bslope = std::clamp(bslope, -kMaxBracketSlope, kMaxBracketSlope);
     std::string slope = bslope >= 0 && bslope <= 9 ? std::to_string(bslope)
                                                     : "{" + fmt_i(bslope, bslope < -9 ? 3 : 2) + "}";
     text += (g == 1 ? "\\ovbkt" : "\\unbkt") + letters + "{" + two_decimals(length) + "}" + slope;

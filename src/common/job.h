@@ -21,6 +21,7 @@
 #include "pass1/layout.h"
 #include "bar/bar.h"
 #include "elements/chords.h"
+#include "elements/slurs.h"
 #include "pass2/finalcopy.h"
 #include "pass2/zuvb.h"
 #include "pass2/pass2_state.h"
@@ -89,6 +90,7 @@ struct Job {
     Comtitl comtitl;
     Pass2Options p2opt;
     Comslur comslur;
+    Comsln comsln;
     Comgrace comgrace;
     Comdyn comdyn;
     Comtrill comtrill;

@@ -7,6 +7,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
+#include "elements/ornaments.h"
 
 namespace zuv {
 
@@ -86,7 +87,7 @@ void precrd(Job& job, int j, char stem) {
     }
 }
 
-void docrd(Job& job, int j, int middle, std::string& text) {
+void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
     All& a = job.all;
     const ChordState& c = job.chord;
     int v = a.ivx;
@@ -120,9 +121,35 @@ void docrd(Job& job, int j, int middle, std::string& text) {
             else if (dotted)
                 macro += "p";
         }
+        // Ornaments of the chord note come before its head, the arpeggio after it.
+        std::uint32_t w3 = a.chord_w3[static_cast<std::size_t>(k)];
+        if (w3 != 0) {
+            OrnamentNote orn;
+            orn.voice = v;
+            orn.note = j;
+            orn.chord_note = true;
+            orn.orn = w3;
+            orn.level = level;
+            orn.dur = dur;
+            orn.middle = middle;
+            orn.stem = stem_of_chord;
+            orn.has_stem = dur < 64;
+            orn.chord_low = c.chord_low_level;
+            orn.chord_high = c.chord_high_level;
+            putorn(job, orn, text);
+        }
         std::string note = notefq(job, level, middle);
         addblank(note);
         text += macro + note;
+        if (btest(w1, chord1::kArpeggio)) {
+            ArpNote arp;
+            arp.time = a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
+            arp.voice = v;
+            arp.note = j;
+            arp.level = level;
+            arp.middle = middle;
+            text += putarp_text(job, arp);
+        }
     }
 }
 

@@ -17,7 +17,8 @@ struct ChordState {
 // Finds the chord records of main note j of the current voice, the chord's
 // extreme levels, and arranges the heads of seconds beside the stem.
 void precrd(Job& job, int j, char stem);
-// Appends the chord notes of the chord prepared by precrd (main note j).
-void docrd(Job& job, int j, int middle, std::string& text);
+// Appends the chord notes of the chord prepared by precrd (main note j, whose
+// stem points as given), each with its accidental, ornaments and arpeggio.
+void docrd(Job& job, int j, int middle, char stem, std::string& text);
 
 }  // namespace zuv

@@ -25,6 +25,7 @@ constexpr int kMaxBreaths = 100;       // breath and caesura marks per block
 constexpr int kMaxFigures = 200;       // figures per block
 constexpr int kFigureLen = 10;
 constexpr int kMaxArpShifts = 50;      // arpeggio shifts per block
+constexpr int kMaxPendingArpeggios = 8;  // arpeggios open at once within a bar
 constexpr int kMaxUserShifts = 200;    // user shift entries per voice per block
 constexpr int kMaxBarSpaces = 100;     // bar-space shifts per block
 
@@ -108,6 +109,10 @@ struct Comdyn {
     std::array<int, kMaxDynTexts + 1> dyn_text_key{};  // note index * 16 + voice
     std::array<std::string, kMaxDynTexts + 1> dyn_text{};
     std::uint32_t cresc_open = 0, decresc_open = 0;    // one bit per voice
+
+    // Dynamics writer: per voice, the level (without its own vertical offset)
+    // and the vertical offset of the open PostScript hairpin's start.
+    std::array<int, kMaxVoices + 1> ps_start_level{}, ps_start_offset{};
 };
 
 namespace dyn1 {
@@ -131,6 +136,10 @@ struct Comtrill {
     std::array<std::uint32_t, kMaxOrnShifts + 1> orn_shift_word{};
     std::array<float, kMaxOrnShifts + 1> orn_shift_h{};
     int segno_offset = 0;  // the number after "og"
+
+    // Ornament writer: per voice, the entries of the beam's ornament-height
+    // list (combeam.voice[v].orn_height) already taken.
+    std::array<int, kMaxVoices + 1> orn_height_taken{};
 };
 
 namespace ornshift {
@@ -175,6 +184,12 @@ struct Comarp {
     int arp_shift_count = 0;
     std::array<int, kMaxArpShifts + 1> arp_shift_voice{}, arp_shift_note{};
     std::array<float, kMaxArpShifts + 1> arp_shift{};
+
+    // Arpeggio writer: arpeggios of the bar waiting for their other end.
+    // A closed entry keeps its slot with time -1 until the next bar.
+    int arp_pending_count = 0;
+    std::array<float, kMaxPendingArpeggios + 1> arp_time{};
+    std::array<int, kMaxPendingArpeggios + 1> arp_voice{}, arp_note{}, arp_level{}, arp_mid{};
 };
 
 // Shared record `comudsp`: user shifts per voice and the bar-space list.

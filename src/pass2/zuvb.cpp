@@ -12,6 +12,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
 #include "pass2/finalcopy.h"
@@ -61,6 +62,7 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
     job.comslur = Comslur{};
+    job.comsln = Comsln{};
     job.comtitl = Comtitl{};
     job.p2opt = Pass2Options{};
     job.p2tex = Pass2Tex{};
@@ -160,6 +162,12 @@ void system_start(Run& r, int b) {
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
     bool movement = opt.movement_pending != 0;
+
+    // Slurs and ties still open are ended at the margin of the old system.
+    d.slurs_continued = 0;
+    if (d.system_counter >= 1 && opt.ps_linebreak && job.comslur.tex_slurs == 0 && job.comslur.slur_busy != 0 &&
+        job.comlast.is_last_pass)
+        linebreakties(job, d.slurs_continued);
 
     d.system_counter += 1;
     if (d.system_counter != 1) {
@@ -326,9 +334,12 @@ void system_start(Run& r, int b) {
         opt.movement_continue_bars = 0;
     }
     d.next_system_bar = read_next_system_bar(job);
+    job.comsln.top_slur_level = 0;
     int page_systems = d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
     d.system_in_page += 1;
     if (d.system_in_page >= page_systems) d.system_in_page = 0;
+    // ... and started again on the new one.
+    if (d.slurs_continued == 1) linebreakties(job, d.slurs_continued);
 }
 
 // Meter and key changes at a bar inside a system.
@@ -616,7 +627,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
-            job.comslur.tex_slurs);
+            job.c1omget.ps_slurs ? 0 : 1);
     pt.large_interstaff = large;
     if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
 

@@ -53,6 +53,7 @@ struct Pass2Driver {
     float interstaff_scale_num = -1, interstaff_scale_den = 1;
     int key_in_force = 0;          // the key last written
     int volta_next = 1;            // next volta label of the block
+    int slurs_continued = 0;       // linebreakties ended open slurs at the old system's margin
     std::array<int, kMaxVoices + 1> user_shift_next{};  // user-shift entries used so far in the block
     std::array<int, kMaxSystems + 2> figure_drop{};
 };

@@ -37,7 +37,7 @@ struct ChordJob {
         precrd(job, 1, stem);
         job.comoct.octave_state = 0;
         std::string text;
-        docrd(job, 1, 35, text);
+        docrd(job, 1, 35, stem, text);
         return text;
     }
 };

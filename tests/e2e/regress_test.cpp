@@ -1,0 +1,33 @@
+// Scores that once went wrong between zuv and TeX, checked on the TeX line
+// that shows the fix. Every fixture of tests/fixtures/regress also typesets.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::Scratch;
+
+namespace {
+
+// The first line of the TeX file that contains the text, without its CR.
+std::string tex_line_with(const Scratch& s, const std::string& job, const std::string& text) {
+    std::istringstream in(s.read(job + ".tex"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
+TEST(Regress, SteepXtupletBracketSlopeIsLimited) {
+    Scratch s;
+    s.copy_fixture("regress/steep_xtuplet.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    EXPECT_EQ(tex_line_with(s, "a", "\\unbkt"),
+              "\\pnotes{2.31}\\xnum{2.31}a3\\unbkt{'a}{2.07}{-20}\\ql{'c}\\ql{`c}\\ql{`c}\\en%");
+}
+
+}  // namespace
