@@ -9,6 +9,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
+#include "elements/slurs.h"
 
 namespace zuv {
 
@@ -18,7 +19,6 @@ constexpr float kClearance = 0.6f;          // units between a group and its mai
 constexpr float kStep = 1.0f;               // units from one beamed grace note to the next
 constexpr float kAccidentalStep = 0.4f;     // more before a grace note with an accidental
 constexpr float kAfterOffsetHeads = 1.5f;   // an after-group starts this many noteheads right of its note
-constexpr int kSlurNumbers = 24;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -50,17 +50,6 @@ float note_offset(const Comgrace& g, int k, int i) {
         if (g.grace_accid[at(g.grace_first[at(k)] + m - 1)] != 0) x += kAccidentalStep;
     }
     return x;
-}
-
-// Takes the highest free slur number for a slur that starts and ends within
-// one note's text, so its bit is not kept busy.
-int free_slur_number(Job& job) {
-    std::uint32_t busy = job.comslur.slur_busy & ((1u << kSlurNumbers) - 1);
-    for (int n = kSlurNumbers - 1; n >= 0; --n)
-        if ((busy & (1u << n)) == 0) return n;
-    console_empty(job);
-    printl(job, "You defined the twentyfifth slur, one too many!");
-    stop1(job);
 }
 
 struct Beam {
@@ -96,8 +85,7 @@ std::string slope_text(int slope) {
 // The slur from a group before its note starts at the group's first note.
 void slur_start(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
-    int n = free_slur_number(job);
-    job.comslur.slur_current = n;
+    int n = highest_free_slur(job);
     bool up = g.grace_up[at(k)] != 0;
     int level = g.grace_level[at(g.grace_first[at(k)])];
     if (job.comslur.tex_slurs == 1) {
@@ -109,13 +97,24 @@ void slur_start(Job& job, int k, const GraceMain& main, TexPieces& text) {
             (up && main_stem_down ? "{-.8}" : "{-.3}");
 }
 
-// The slur of a group after its note was started on the main note; it ends at
-// the group's last note and its number is freed.
+// The slur of a group after its note starts on the main note, with the text
+// position at that note, a little right of its head's centre.
+void slur_start_at_main(Job& job, int k, const GraceMain& main, TexPieces& text) {
+    const Comgrace& g = job.comgrace;
+    int n = highest_free_slur(job);
+    bool up = g.grace_up[at(k)] != 0;
+    int level = job.all.note_level[job.all.ivx][main.note];
+    if (job.comslur.tex_slurs == 1)
+        text += (up ? "\\islurd" : "\\isluru") + tex_slur_number(n) + notefq(job, level, main.middle);
+    else
+        text += (up ? "\\isd" : "\\isu") + tex_slur_number(n) + notefq(job, level, main.middle) + "{.3}";
+}
+
+// ... and ends at the group's last note.
 void slur_end_after(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int last = g.grace_level[at(g.grace_first[at(k)] + g.grace_notes[at(k)] - 1)];
-    grace_endslur(job, main.stem == 'u' || main.spacing_dur > 63, g.grace_up[at(k)] == 0, last, main.middle, text);
-    job.comslur.slur_busy &= ~(1u << job.comslur.slur_current);
+    grace_endslur(job, true, g.grace_up[at(k)] == 0, last, main.middle, text);
 }
 
 void accidental(Job& job, int code, int level, int middle, TexPieces& text) {
@@ -217,6 +216,13 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     float u = grace_size_unit(job, a.iv);
     bool after = place != GracePlace::BeforeNote;
 
+    // A slur from the main note to a group after it starts at the main note,
+    // before the group moves away from it (a group at the bar end is too far
+    // from its note for one).
+    bool after_slur = place == GracePlace::AfterNote && g.grace_slur[at(k)] != 0;
+    TexPieces slur_from_main;
+    if (after_slur) slur_start_at_main(job, k, main, slur_from_main);
+
     // The note letters of the group count their octaves from the staff's own
     // start; TeX is told of the change when the letters so far had moved it.
     // A new "\znotes" group at the bar end starts afresh anyway.
@@ -228,14 +234,15 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     octave = fresh;
 
     bool before_slur = !after && g.grace_slur[at(k)] != 0;
-    bool after_slur = after && g.grace_slur[at(k)] != 0;
 
     if (g.grace_notes[at(k)] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.
         TexPieces body;
         body += correction;
         if (place == GracePlace::AfterNote) {
-            text += "\\bsk\\gaft{1.5}{";
+            text += "\\bsk";
+            for (std::string& piece : slur_from_main.items) text += std::move(piece);
+            text += "\\gaft{1.5}{";
             int i = g.grace_first[at(k)];
             space_after_pt = (1.3333f + (g.grace_accid[at(i)] != 0 ? 0.5f : 0.0f)) * u;
         } else {
@@ -256,15 +263,18 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     Beam beam = fit_beam(g, k);
     float span = note_offset(g, k, g.grace_notes[at(k)]) * u;  // first to last note
     float start = 0;  // the group's first note relative to the main note (or the bar line)
-    text += correction;
     if (place == GracePlace::AfterNote) {
         start = kAfterOffsetHeads * job.p2bar.notehead_width_pt + g.grace_shift[at(k)] * job.p2bar.notehead_width_pt;
         if (start > 99.9f) too_wide(job);
-        text += "\\bsk\\settiny\\off{" + fmt_f(start, 4, 1) + "pt}";
+        text += "\\bsk";
+        for (std::string& piece : slur_from_main.items) text += std::move(piece);
+        text += correction;
+        text += "\\settiny\\off{" + fmt_f(start, 4, 1) + "pt}";
     } else {
         float shift = grace_left_shift(job, k, main.has_accidental);
         if (shift > 99.9f) too_wide(job);
         start = -shift;
+        text += correction;
         text += "\\settiny\\off{-" + fmt_f(shift, 4, 1) + "pt}";
     }
     char dir = g.grace_up[at(k)] ? 'u' : 'l';
@@ -282,10 +292,10 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
 }
 
 void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, TexPieces& text) {
-    bool short_form = !main_stem_up && !grace_stems_down;
-    std::string end = (short_form ? "\\ts" : "\\tslur") + tex_slur_number(job.comslur.slur_current) + notefq(job, level, middle);
-    if (short_form) end += job.comslur.tex_slurs == 1 ? "{-.6}" : "{-.8}";
-    text += end;
+    // The slur writer's end macro, taken as one piece (it is far shorter than a line).
+    OutLine piece;
+    endslur(job, main_stem_up, grace_stems_down, level, job.comslur.slur_current, middle, piece);
+    text += piece.text;
 }
 
 void grace_slur_to_main(Job& job, int k, const GraceMain& main, TexPieces& text) {

@@ -83,8 +83,8 @@ float grace_room_before(const Job& job, int k, bool main_has_accidental);
 // too large to write.
 int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, float& space_after_pt);
 
-// The end of a grace-note slur: "\ts" or "\tslur", the TeX number of
-// comslur.slur_current and the note text of `level`.
+// The end of a grace-note slur (the slur writer's endslur) with the number
+// comslur.slur_current, as a piece of the group's text.
 void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level, int middle, TexPieces& text);
 
 // For a group before its main note with option s: ends the slur on the main

@@ -180,6 +180,28 @@ TEST(Dograce, SlurFromStemsUpToAStemDownNote) {
     EXPECT_EQ(t.job.comslur.slur_busy, 1u << 23);
 }
 
+TEST(Dograce, SlurFromTheMainNoteToAGroupAfterIt) {
+    struct Case {
+        int notes;
+        std::string text;
+    };
+    // The slur starts at the main note (level 35) before the group moves right
+    // of it, and ends at the group's last note; its number is not kept.
+    const Case cases[] = {
+        {1, "\\bsk\\isd0{'b}{.3}\\gaft{1.5}{\\advance\\transpose-7 \\zcu e\\tslur0e}\\sk"},
+        {2, "\\bsk\\isd0{'b}{.3}\\advance\\transpose-7 \\settiny\\off{ 9.0pt}\\ibu0e0\\zqb0e\\off{4.8pt}"
+            "\\tbu0\\zqb0e\\tslur0e\\off{-13.8pt}\\resetsize\\sk"},
+    };
+    for (const Case& c : cases) {
+        GraceJob t;
+        int k = t.group(std::vector<int>(static_cast<std::size_t>(c.notes), 31));
+        t.job.comgrace.grace_after[k] = 1;
+        t.job.comgrace.grace_slur[k] = 1;
+        EXPECT_EQ(t.draw(GracePlace::AfterNote), c.text);
+        EXPECT_EQ(t.job.comslur.slur_busy, 0u);
+    }
+}
+
 TEST(Dograce, OctaveMarksStartFromTheStaffAndTeXIsToldOfIt) {
     GraceJob t;
     t.group({31});
