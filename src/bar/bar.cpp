@@ -16,6 +16,8 @@
 #include "elements/accidentals.h"
 #include "elements/chords.h"
 #include "elements/dynamics.h"
+#include "elements/figures.h"
+#include "elements/grace.h"
 #include "elements/ornaments.h"
 #include "elements/slurs.h"
 #include "midi/events.h"
@@ -150,6 +152,31 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
     line.text.clear();
 }
 
+// Stem letter of note j of voice v on staff iv: the current beam's, else the stem rule.
+char stem_of(Job& job, const BarLayout& lay, int iv, int v, int j, int mid) {
+    const All& a = job.all;
+    const VoiceBeam& vb = job.combeam.voice[static_cast<std::size_t>(v)];
+    int bi = vb.beam_index;
+    if (bi >= 1 && bi <= lay.beam_count[static_cast<std::size_t>(v)] && j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi])
+        return a.beam_dir[v][bi];
+    if (bi >= 2 && bi - 1 <= lay.beam_count[static_cast<std::size_t>(v)] && j >= a.beam_first[v][bi - 1] &&
+        j <= a.beam_last[v][bi - 1])
+        return a.beam_dir[v][bi - 1];
+    return udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
+}
+
+// What a grace group needs of its main note j of the current voice.
+GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
+    const All& a = job.all;
+    GraceMain gm;
+    gm.note = j;
+    gm.middle = mid;
+    gm.stem = stem;
+    gm.spacing_dur = static_cast<float>(a.note_dur[a.ivx][j]);
+    gm.has_accidental = (a.note_flags_3[a.ivx][j] & 7u) != 0;
+    return gm;
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -236,10 +263,13 @@ void make2bar(Job& job, BarLayout& lay) {
                         first_event = false;
                     }
                     float t = a.event_time[static_cast<std::size_t>(e)];
+                    bool figures = v == 1 && job.p2bar.has_figures;
+                    if (figures) figures_before(job, t, cursor, gap, line);
                     while (cursor + 0.001f < t) {
                         addstr(job, "\\sk", line);
                         cursor += gap;
                     }
+                    if (figures) figure_at_note(job, t, line);
                     putshft(job, j, true, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
@@ -289,6 +319,17 @@ void make2bar(Job& job, BarLayout& lay) {
                             check_tex_slurs(job);
                             int slur_level = 0;
                             dopsslur(job, j, iv, jv, beamed, beam_dir, mid, fnote2(job, v, j), line, slur_level);
+                        }
+                        if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
+                            int k = find_grace(job, v, j, false);
+                            if (k != 0) {
+                                TexPieces pieces;
+                                float room_after = 0;
+                                GraceMain gm = grace_main_of(job, j, mid, stem);
+                                dograce(job, gm, GracePlace::BeforeNote, pieces, room_after);
+                                grace_slur_to_main(job, k, gm, pieces);
+                                pieces.add_to(job, line);
+                            }
                         }
                         main_note_dynamics(job, j, mid, beamed, line);
                         if (chord) {
@@ -355,14 +396,51 @@ void make2bar(Job& job, BarLayout& lay) {
                         addstr(job, note, line);
                     }
                     putshft(job, j, false, line);
+                    if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
+                        int k = find_grace(job, v, j, true);
+                        if (k != 0 && job.comgrace.grace_after[static_cast<std::size_t>(k)] == 1) {
+                            int mid = ncmid(job, iv, j);
+                            TexPieces pieces;
+                            float room_after = 0;
+                            dograce(job, grace_main_of(job, j, mid, stem_of(job, lay, iv, v, j, mid)),
+                                    GracePlace::AfterNote, pieces, room_after);
+                            pieces.add_to(job, line);
+                        }
+                    }
                     cursor += gap;
                 }
+                if (v == 1 && job.p2bar.has_figures)
+                    figures_before(job, s < g.seg_count ? lay.seg_time[static_cast<std::size_t>(s + 1)] : 1e6f, cursor,
+                                   gap, line);
             }
         }
         addstr(job, "\\en", line);
         if (job.comlast.is_last_pass && line.len() > 0) job.unit11.write(line.text + "%");
         line.text.clear();
     }
+
+    // Grace groups written after a voice's last note of the bar (option W).
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
+            int v = a.ivmx[iv][jv];
+            int j = a.bar_end_note[v][a.bar_in_block];
+            int k = j > 0 ? find_grace(job, v, j, true) : 0;
+            if (k == 0 || job.comgrace.grace_after[static_cast<std::size_t>(k)] != 2) continue;
+            a.ivx = v;
+            a.iv = iv;
+            OutLine zline;
+            zline.text = "\\znotes";
+            for (int s2 = 2; s2 <= iv; ++s2) zline.text += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
+            if (jv == 2) zline.text += "\\nextvoice";
+            int mid = ncmid(job, iv, j);
+            job.comoct.octave_state = mid == 23 ? -2 : 0;
+            TexPieces pieces;
+            float room_after = 0;
+            dograce(job, grace_main_of(job, j, mid, 'u'), GracePlace::BarEnd, pieces, room_after);
+            pieces.add_to(job, zline);
+            addstr(job, "\\en", zline);
+            tex(job, zline.text + "%");
+        }
 
     // Multibar rest, or centred whole-bar rests.
     if (a.mbrest_bar == a.bar_in_block && a.mbrest_bar > 0) {

@@ -63,7 +63,10 @@ void clear_voice(Job& job, int voice) {
         a.note_orn[voice][j] = 0;
     }
     a.bar_end_note[voice].fill(0);
-    if (voice == 1) job.comfig.fig_mark.fill(0);
+    if (voice == 1) {
+        job.comfig.fig_mark.fill(0);
+        job.p2bar.note_has_figure.fill(false);
+    }
 }
 
 void add_user_shift(Job& job, int voice, float value) {

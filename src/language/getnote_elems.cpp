@@ -468,7 +468,12 @@ void getfig(Job& job, char first) {
     f.fig_time[k] = static_cast<float>(start + offset - bar_start);
     f.fig_on_note[k] = on_note ? 1 : 0;
     f.fig_text[k] = padded(text, kFigureLen);
-    if (on_note && n >= 1) f.fig_mark[n] = 1;
+    f.fig_note[k] = n;
+    f.fig_done[k] = 0;
+    if (on_note && n >= 1) {
+        f.fig_mark[n] = 1;
+        job.p2bar.note_has_figure[static_cast<std::size_t>(n)] = true;
+    }
 }
 
 void littex(Job& job, int note, int voice) {

@@ -173,6 +173,10 @@ struct Comfig {
     std::array<int, kMaxFigures + 1> fig_offset{};   // the number after "+"
     std::array<std::string, kMaxFigures + 1> fig_text{};
     std::array<int, kMaxNotes + 2> fig_mark{};       // per note of voice 1: carries a figure
+    // Figured-bass writer: the voice-1 note each figure follows (its bar) and
+    // whether the bar assembly has written it.
+    std::array<int, kMaxFigures + 1> fig_note{};
+    std::array<int, kMaxFigures + 1> fig_done{};
 };
 
 // Arpeggio shifts: entries of voice, note index and shift.

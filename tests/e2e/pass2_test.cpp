@@ -155,11 +155,12 @@ TEST(Pass2, HeaderTextGoesAboveTheTopStaffOnce) {
                                 "\\en%"}));
 }
 
-TEST(Pass2, SlursOrnamentsDynamicsAndTiesAreWrittenWithTheirNotes) {
+TEST(Pass2, SlursOrnamentsDynamicsTiesAndGraceNotesAreWrittenWithTheirNotes) {
     auto lines = music_of("elements");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\isluru0{'c}\\ql c\\tslur0d\\ql d\\shake{'a}\\ql{`e}%",
                                 "\\zuvdyn{-5}.0\\p\\ql f\\en%"}));
-    EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\tieforisu\\isluru0{''b}\\zh b\\hl{`g}\\tieforts\\tslur0g\\hl g%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\tieforisu\\isluru0{''b}\\shlft8{\\advance\\transpose-14 %",
+                                "\\grcu{''a}\\off{-\\noteskip}}\\zh b\\hl{`g}\\tieforts\\tslur0g\\hl g\\en%"}));
 }
 
 }  // namespace
