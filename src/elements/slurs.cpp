@@ -120,13 +120,6 @@ int allocate_number(Job& job) {
     return n;
 }
 
-// The MIDI voice track of a staff's voice, 0 when none is assigned.
-int midi_track(const Job& job, int staff, int voice_in_staff) {
-    const Commidi& m = job.commidi;
-    int t = voice_in_staff == 1 ? m.track_of_voice1[staff] : m.track_of_voice2[staff];
-    return t >= 1 && t <= kMaxMidiTracks ? t : 0;
-}
-
 bool midi_tie_candidate(const Job& job, std::uint32_t key) {
     int id = entry_id(key);
     return job.commidi.midi_on != 0 && (id == 1 || id == 32);
@@ -157,8 +150,6 @@ struct NoteContext {
     std::uint32_t flags2, flags3, orn;
     char stem;
     bool top_voice;        // last voice of the top staff
-    int midi_track;        // 0: no MIDI tie bookkeeping
-    bool midi_tie_ended = false;
 };
 
 void draw_start(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
@@ -323,7 +314,6 @@ void dopsslur(Job& job, int note, int staff, int voice_in_staff, bool in_beam, c
     c.orn = a.note_orn[voice][note];
     c.stem = note_stem(job, voice, note, staff, in_beam, beam_dir, middle);
     c.top_voice = staff == a.staff_count && voice_in_staff == a.nvmx[staff];
-    c.midi_track = job.commidi.midi_on != 0 ? midi_track(job, staff, voice_in_staff) : 0;
 
     int voice_bit = voice_in_staff - 1;
     for (int k = 1; k <= s.slur_count; ++k) {

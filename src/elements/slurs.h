@@ -19,13 +19,6 @@ struct OutLine;
 struct Comsln {
     int top_slur_level = 0;  // 0: none open
     int top_slur_id = 0;
-
-    // Tie levels of each MIDI voice track, recorded while slurs and ties
-    // without an ID letter are drawn, for merging tied notes in the MIDI file.
-    std::array<int, kMaxMidiTracks + 1> tie_start_level{};  // level of the pending start (0: none)
-    std::array<int, kMaxMidiTracks + 1> tie_end_level{};    // level of the end that continues it
-    std::array<bool, kMaxMidiTracks + 1> tie_pending{};
-    bool tie_chain = false;  // on the last note: a tie both ended and started
 };
 
 // With TeX-font slurs in force (no "Ap" in the header) writes an empty line,
