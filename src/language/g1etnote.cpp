@@ -140,14 +140,7 @@ bool next_symbol_start(Job& job, char& ch) {
 // with the pickup bar when there is one.
 void start_voice(Job& job, int v) {
     C1omget& g = job.c1omget;
-    A1ll& a = job.a1ll;
-    a.nn[v] = 0;
-    a.voice_time[v] = 0;
-    a.note_dur[v].fill(0);
-    a.note_is_rest[v].fill(false);
-    a.pass1_flags[v].fill(0);
-    a.block_note_count[v].fill(0);
-    g.last_was_bar_rest[v] = false;
+    clear_voice1(job, v);
     g.block_bar_count = 0;
     g.mbrest_in_voice = false;
     g.shift_bar_ended = false;
@@ -918,6 +911,17 @@ void g1etnote(Job& job, int& block_continues) {
     }
     if (!g.user_shift_on) g.shift_bar_ended = false;
     note_last_read(job);
+}
+
+void clear_voice1(Job& job, int v) {
+    A1ll& a = job.a1ll;
+    a.nn[v] = 0;
+    a.voice_time[v] = 0;
+    a.note_dur[v].fill(0);
+    a.note_is_rest[v].fill(false);
+    a.pass1_flags[v].fill(0);
+    a.block_note_count[v].fill(0);
+    job.c1omget.last_was_bar_rest[v] = false;
 }
 
 }  // namespace zuv

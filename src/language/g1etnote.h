@@ -10,4 +10,7 @@ struct Job;
 // and c1omget.end_of_input when the input is exhausted.
 void g1etnote(Job& job, int& block_continues);
 
+// Clears the notes, time and bar counts of voice v for a new block.
+void clear_voice1(Job& job, int v);
+
 }  // namespace zuv

@@ -32,15 +32,7 @@ void reset_block(Job& job) {
         a.ivmx[s][1] = s;
         a.ivmx[s][2] = 0;
     }
-    for (int v = 1; v <= kMaxVoices; ++v) {
-        a.nn[v] = 0;
-        a.voice_time[v] = 0;
-        a.note_dur[v].fill(0);
-        a.note_is_rest[v].fill(false);
-        a.pass1_flags[v].fill(0);
-        a.block_note_count[v].fill(0);
-        g.last_was_bar_rest[v] = false;
-    }
+    for (int v = 1; v <= kMaxVoices; ++v) clear_voice1(job, v);
     g.iv = 1;
     g.ivx = 1;
     g.mbrest_in_voice = false;

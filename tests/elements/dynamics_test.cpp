@@ -7,6 +7,7 @@
 
 #include "bar/texhelpers.h"
 #include "common/job.h"
+#include "elements/read_block.h"
 #include "common/stop.h"
 #include "driver/driver.h"
 #include "elements/dynamics.h"
@@ -27,19 +28,7 @@ struct Block {
     }
 
     void read(const std::string& body) {
-        load_store(job, "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n" + body);
-        getset(job, job.header2);
-        All& a = job.all;
-        a.staff_count = job.header2.staff_count;
-        a.lenbar = a.bar_len_cur = 64;
-        job.comlast.is_last_pass = true;
-        newvoice(job, 1, job.header2.clef_chars[1], false);
-        int going = 1;
-        while (going && !job.scan2.end_of_input) getnote(job, going);
-        a.ivx = 1;
-        a.iv = 1;
-        a.nvmx[1] = 1;
-        a.ivmx[1][1] = 1;
+        testing::read_treble_block(job, body);
     }
 
     // Appends the dynamics of note j to the line, as bar assembly does.
