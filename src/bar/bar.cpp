@@ -152,6 +152,17 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
     line.text.clear();
 }
 
+// The ornament bit of a fermata.
+constexpr int kFermataBit = 10;
+
+// A rest that fills its whole bar is centred in the bar (not in the pickup bar,
+// not with rest options o or b).
+bool centred_rest(const Job& job, int v, int j) {
+    const All& a = job.all;
+    return a.note_dur[v][j] == a.bar_len_cur && !(job.p2drv.first_block && a.pickup_len != 0 && a.bar_in_block == 1) &&
+           !btest(a.note_flags_5[v][j], nf5::kRestO) && !btest(a.note_flags_4[v][j], nf4::kBlankRest);
+}
+
 // Stem letter of note j of voice v on staff iv: the current beam's, else the stem rule.
 char stem_of(Job& job, const BarLayout& lay, int iv, int v, int j, int mid) {
     const All& a = job.all;
@@ -185,6 +196,7 @@ void make2bar(Job& job, BarLayout& lay) {
     BarAssembly& asmb = job.barasm;
     std::array<bool, kMaxVoices + 1> saved_rest{};
     std::array<std::string, kMaxVoices + 1> saved_text{};
+    std::array<bool, kMaxVoices + 1> saved_fermata{};
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
@@ -341,7 +353,8 @@ void make2bar(Job& job, BarLayout& lay) {
                         // after its ties were drawn.
                         midi_note(job, v, j);
                         main_note_breath(job, j, line);
-                        main_note_ornaments(job, j, mid, beamed, line);
+                        if (!(rest_note && centred_rest(job, v, j)))
+                            main_note_ornaments(job, j, mid, beamed, line);
                         if (!rest_note) {
                             std::string accidental;
                             main_note_accidental(job, j, mid, accidental);
@@ -373,16 +386,14 @@ void make2bar(Job& job, BarLayout& lay) {
                             beamid(job, note);
                         }
                     } else {
-                        bool centred = rest && a.note_dur[v][j] == a.bar_len_cur &&
-                                       !(job.p2drv.first_block && a.pickup_len != 0 && a.bar_in_block == 1) &&
-                                       !btest(a.note_flags_5[v][j], nf5::kRestO) &&
-                                       !btest(a.note_flags_4[v][j], nf4::kBlankRest);
+                        bool centred = rest && centred_rest(job, v, j);
                         if (rest && job.p2opt.kbdrests && a.nvmx[iv] == 2 && vb.xtup_state == 0)
                             keyboard_rest(job, iv, v, j);
                         notex(job, note);
                         if (centred) {
                             saved_rest[static_cast<std::size_t>(v)] = true;
                             saved_text[static_cast<std::size_t>(v)] = note;
+                            saved_fermata[static_cast<std::size_t>(v)] = btest(a.note_orn[v][j], kFermataBit);
                             lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
                             cursor += static_cast<float>(a.bar_len_cur);
                             continue;
@@ -468,6 +479,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     if (rest.size() >= 11 && rest[10] != 'p' &&
                         (rest.rfind("\\liftpause", 0) == 0 || rest.rfind("\\liftPAuse", 0) == 0))
                         rest[9] = 'c';
+                    if (saved_fermata[static_cast<std::size_t>(v)]) text += "\\loffset{.39}{\\fermataup7}";
                     text += rest;
                 }
                 text += "}";

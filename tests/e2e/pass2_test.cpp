@@ -283,3 +283,13 @@ TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, FermataOfACentredRestIsCentredWithIt) {
+    auto lines = music_of("fermata_rest");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.90}\\en%",
+                                "\\def\\atnextbar{\\znotes\\centerbar{\\loffset{.39}{\\fermataup7}\\pausc}\\en}%"}));
+}
+
+}  // namespace
