@@ -155,6 +155,34 @@ void set_mbrest_space(Job& job, int b, float space) {
     if (job.all.mbrest_bar == b) job.all.mbrest_start_space = space;
 }
 
+// An upward slur open in the last voice of the top staff at a system break
+// lifts the bar number written above the new system's first bar.
+void raise_bar_number(Job& job, Pass2Driver& d) {
+    const Comsln& top = job.comsln;
+    if (top.top_slur_level <= 0) return;
+    int number = d.bar_counter + d.bar_number_adjust;
+    int digits = static_cast<int>(std::log10(number + 0.01)) + 1;
+    if (std::abs(job.all.key) > digits) return;
+    const All& a = job.all;
+    int staff = a.staff_count;
+    int voice_bit = a.nvmx[staff] == 2 ? 1 : 0;
+    int level = top.top_slur_level;
+    const Comslur& sl = job.comslur;
+    for (int k = 1; k <= sl.slur_count; ++k) {
+        std::uint32_t key = sl.slur_key[static_cast<std::size_t>(k)];
+        if (btest(key, slurkey::kStart) || igetbits(key, 5, slurkey::kStaff) != staff ||
+            igetbits(key, 1, slurkey::kVoiceBit) != voice_bit || igetbits(key, 7, slurkey::kId) != top.top_slur_id)
+            continue;
+        level = std::max(level, igetbits(sl.slur_shape[static_cast<std::size_t>(k)], 7, slurshape::kLevel));
+        break;
+    }
+    int middle = a.clef_change_mid[staff][std::max(1, std::min(a.clef_change_count[staff], 10))];
+    int r = std::max(0, level - d.raise_base - 1 - middle);
+    if (r <= 0) return;
+    tex(job, "\\def\\raisebarno{" + std::to_string(r + d.raise_base) + ".5\\internote}%");
+    d.raise_restore = true;
+}
+
 // The first bar of a new system: ending the old one and starting the new one.
 void system_start(Run& r, int b) {
     Job& job = r.job;
@@ -181,6 +209,9 @@ void system_start(Run& r, int b) {
     job.comeon.space_exponent = d.sys.space_exponent;
     job.comeon.space_scale = d.sys.space_scale;
     job.p2bar.system_counter = d.system_counter;
+    // The figure drop that the notes of the old system reached is kept for its definition.
+    if (d.system_counter >= 2 && d.system_counter - 1 <= kMaxSystems)
+        d.figure_drop[static_cast<std::size_t>(d.system_counter - 1)] = job.p2bar.figure_drop;
     if (d.system_counter <= kMaxSystems) d.figure_drop[static_cast<std::size_t>(d.system_counter)] = 4;
     job.p2bar.figure_drop = 4;
     job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
@@ -191,6 +222,7 @@ void system_start(Run& r, int b) {
             int prev = d.figure_drop[static_cast<std::size_t>(d.system_counter - 1)];
             job.unit14.write("\\figdrop=" + fmt_i(prev, 2) + "      \\or%");
         }
+        raise_bar_number(job, d);
         if (movement) {
             char state = d.bar_end_state == 'E' ? 'D' : d.bar_end_state;
             std::size_t pos = std::string_view("Ddrbz").find(state);
@@ -554,7 +586,7 @@ void end_of_piece(Run& r) {
     }
     tex(job, "\\bye");
     if (d.has_figures) {
-        int last = d.figure_drop[static_cast<std::size_t>(std::min(d.system_counter, kMaxSystems + 1))];
+        int last = job.p2bar.figure_drop;
         job.unit14.write("\\figdrop=" + fmt_i(last, 2) + "     \\fi}%");
     }
     const HeaderData& h = job.header2;

@@ -293,3 +293,13 @@ TEST(Pass2, FermataOfACentredRestIsCentredWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
+    auto lines = music_of("raised_bar_number");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\def\\raisebarno{9.5\\internote}%", "\\alaligne",
+                                "\\def\\raisebarno{3.5\\internote}%"}));
+}
+
+}  // namespace
