@@ -1,6 +1,9 @@
 #include "elements/chords.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 
 #include "bar/texhelpers.h"
 #include "common/bits.h"
@@ -20,6 +23,69 @@ int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
 int record_accid(std::uint32_t w1) {
     if (!btest(w1, chord1::kHasAccid)) return 0;
     return igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+}
+
+}  // namespace
+
+namespace {
+
+void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at);
+
+// One accidental of a chord: its level and where its shift field lives.
+struct ChordAccidental {
+    int level = 0;
+    int record = 0;  // 0: the main note
+};
+
+// Places the accidentals of the chord prepared in job.chord so that none
+// touches another: from the top down, each goes into the first column (1.1
+// noteheads apart, right to left) whose accidentals are at least a sixth
+// above it. Columns start one notehead further left when heads stand left of
+// the stem. Accidentals shifted by hand, and chords with option "Ao", keep
+// their places.
+void place_accidentals(Job& job, int j) {
+    All& a = job.all;
+    const ChordState& c = job.chord;
+    int v = a.ivx;
+    std::uint32_t& f3 = a.note_flags_3[v][j];
+    if (btest(f3, nf3::kAccA_o)) return;
+    std::vector<ChordAccidental> list;
+    bool left_heads = btest(a.note_flags_5[v][j], nf5::kHeadLeftE);
+    if (igetbits(f3, 3, nf3::kAccid) != 0 && !btest(f3, nf3::kOptI)) {
+        if (igetbits(f3, 7, nf3::kAccHShift) != 0) return;
+        list.push_back({a.note_level[v][j], 0});
+    }
+    for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
+        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        left_heads = left_heads || btest(w1, chord1::kHeadLeft);
+        if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
+        if (igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift) != 0) return;
+        list.push_back({record_level(w1), k});
+    }
+    if (list.size() < 2 && !left_heads) return;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ChordAccidental& x, const ChordAccidental& y) { return x.level > y.level; });
+    std::vector<int> column_low;  // lowest level placed in each column so far
+    for (const ChordAccidental& acc : list) {
+        std::size_t col = 0;
+        while (col < column_low.size() && column_low[col] - acc.level < 6) ++col;
+        if (col == column_low.size())
+            column_low.push_back(acc.level);
+        else
+            column_low[col] = acc.level;
+        float x = -1.1f * static_cast<float>(col) - (left_heads ? 1.0f : 0.0f);
+        if (x == 0) continue;
+        if (x < -5.35f) {
+            console_empty(job);
+            console_line(job, "WARNING: auto-generated accidental shift too big for ZUV, ignoring");
+            continue;
+        }
+        int field = static_cast<int>(std::lround((x + 5.35f) * 20));
+        if (acc.record == 0)
+            setbits(job, f3, 7, nf3::kAccHShift, field);
+        else
+            setbits(job, a.chord_w2[static_cast<std::size_t>(acc.record)], 7, chord2::kAccHShift, field);
+    }
 }
 
 }  // namespace
@@ -56,6 +122,16 @@ void precrd(Job& job, int j, char stem) {
     }
 
     // Seconds: the heads of adjacent levels go beside the stem, unless arranged by hand.
+    arrange_seconds(job, j, stem, at);
+    place_accidentals(job, j);
+}
+
+namespace {
+
+void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at) {
+    All& a = job.all;
+    const ChordState& c = job.chord;
+    int v = a.ivx;
     std::uint32_t& f5 = a.note_flags_5[v][j];
     if (btest(f5, nf5::kHeadRightR) || btest(f5, nf5::kHeadLeftE)) return;
     // The main note carries the stem and stays in its column; only chord-note
@@ -86,6 +162,8 @@ void precrd(Job& job, int j, char stem) {
         if (any) ibset(f5, nf5::kHeadLeftE);
     }
 }
+
+}  // namespace
 
 void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
     All& a = job.all;

@@ -1,6 +1,8 @@
 // Chord notes beside their main note.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/bits.h"
 #include "common/job.h"
 #include "elements/chords.h"
@@ -72,6 +74,24 @@ TEST(Chords, MissingRecordIsAnInternalError) {
     ChordJob c;
     EXPECT_ANY_THROW(c.draw('u'));
     EXPECT_EQ(c.io.console_text, " Failed to find first chord note. Send source to Dr. Zam!\n");
+}
+
+}  // namespace
+}  // namespace zuv
+
+namespace zuv {
+namespace {
+
+TEST(Chords, AccidentalsOfAChordStandInColumnsFromTheTopDown) {
+    ChordJob c;
+    setbits(c.job, c.job.all.note_flags_3[1][1], 3, nf3::kAccid, 2);  // c sharp (main note, level 29)
+    c.add(31, 2);                                                     // e sharp
+    c.add(36, 1);                                                     // c' flat, a sixth and more above
+    // The flat on top takes the first column, the e sharp (a fifth below it) the
+    // second; the main note's sharp, a seventh below the flat, shares the first.
+    EXPECT_EQ(c.draw('u'), "\\loffset{1.10}{\\sh e}\\zq e\\fl{'c}\\zq c");
+    EXPECT_EQ(igetbits(c.job.all.note_flags_3[1][1], 7, nf3::kAccHShift), 0);
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), static_cast<int>(std::lround((-1.1f + 5.35f) * 20)));
 }
 
 }  // namespace
