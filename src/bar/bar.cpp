@@ -27,10 +27,6 @@ namespace zuv {
 
 namespace {
 
-void tex(Job& job, const std::string& line) {
-    if (job.comlast.is_last_pass) job.unit11.write(line);
-}
-
 // Room of a repeat inside a bar, in noteheads (the `spfacs` values 14 and 15).
 constexpr float kRepeatRoom = 1.32f;
 constexpr float kLeftRightRepeatRoom = 2.0f;
@@ -218,7 +214,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     wsclef(job, staff_of_voice(job, v), job.header2.noinst, job.header2.clef_chars, clef);
                 }
             }
-            tex(job, "\\zuvnewclefs");
+            texline(job, "\\zuvnewclefs");
         }
         if (s >= 2 && fv == 1) {
             bool l = btest(ff4, nf4::kLeftRepeat), rr = btest(ff4, nf4::kRightRepeat);
@@ -227,18 +223,18 @@ void make2bar(Job& job, BarLayout& lay) {
                 // A repeat inside the bar takes room that the system's spacing measure gives up.
                 float& room = job.p2drv.fixed_space_pt;
                 float notehead = job.p2drv.space_unit_pt;
-                tex(job, "\\advance\\barno-1%");
+                texline(job, "\\advance\\barno-1%");
                 if (l && rr) {
-                    tex(job, "\\leftrightrepeat");
+                    texline(job, "\\leftrightrepeat");
                     room += kLeftRightRepeatRoom * notehead;
                 } else if (l) {
-                    tex(job, "\\leftrepeat");
+                    texline(job, "\\leftrepeat");
                     room += kRepeatRoom * notehead;
                 } else if (rr) {
-                    tex(job, "\\rightrepeat");
+                    texline(job, "\\rightrepeat");
                     room += kRepeatRoom * notehead;
                 } else {
-                    tex(job, "\\doublebar");
+                    texline(job, "\\doublebar");
                 }
             } else if (heavy) {
                 console_line(job, "Unexpected mid-bar repeat command R*");
@@ -246,8 +242,8 @@ void make2bar(Job& job, BarLayout& lay) {
             }
             if (btest(a.note_flags_2[fv][fn], nf2::kKeyChange)) {
                 int key = a.key;
-                tex(job, "\\generalsignature{" + std::string(key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10) + "}%");
-                tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
+                texline(job, "\\generalsignature{" + std::string(key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10) + "}%");
+                texline(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
             }
         }
         float w = segment_width(job, lay, s);
@@ -450,7 +446,7 @@ void make2bar(Job& job, BarLayout& lay) {
             dograce(job, grace_main_of(job, j, mid, 'u'), GracePlace::BarEnd, pieces, room_after);
             pieces.add_to(job, zline);
             addstr(job, "\\en", zline);
-            tex(job, zline.text + "%");
+            texline(job, zline.text + "%");
         }
 
     // Multibar rest, or centred whole-bar rests.
@@ -461,9 +457,9 @@ void make2bar(Job& job, BarLayout& lay) {
             text += "\\mbrest" + istring(a.mbrest_len) +
                     istring(static_cast<int>(std::lround(a.mbrest_start_space))) + "0";
         }
-        tex(job, text + "\\en}%");
+        texline(job, text + "\\en}%");
         a.mbrest_start_space = 0;
-        if (a.mbrest_len >= 2) tex(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
+        if (a.mbrest_len >= 2) texline(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
     } else {
         bool any = false;
         for (int v = 1; v <= kMaxVoices; ++v) any = any || saved_rest[static_cast<std::size_t>(v)];
@@ -484,7 +480,7 @@ void make2bar(Job& job, BarLayout& lay) {
                 }
                 text += "}";
             }
-            tex(job, text + "\\en}%");
+            texline(job, text + "\\en}%");
         }
     }
     midi_bar_end(job);

@@ -9,6 +9,10 @@
 
 namespace zuv {
 
+void texline(Job& job, const std::string& line) {
+    if (job.comlast.is_last_pass) job.unit11.write(line);
+}
+
 void addstr(Job& job, std::string_view text, OutLine& line) {
     int n = line.len();
     int m = static_cast<int>(text.size());

@@ -17,6 +17,9 @@ struct OutLine {
     int len() const { return static_cast<int>(text.size()); }
 };
 
+// Writes one line of the TeX text stream (only in the writing run).
+void texline(Job& job, const std::string& line);
+
 // Appends text; a line that would pass 72 characters is written first
 // (followed by "%", only while is_last_pass) and the text starts a new line.
 void addstr(Job& job, std::string_view text, OutLine& line);

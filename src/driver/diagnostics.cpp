@@ -97,6 +97,14 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
 
 void stop1(Job&) { throw Stop{1}; }
 
+void multibar_rest_line(Job& job, int first, int last) {
+    const std::string text = " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(last, 4);
+    log_line(job, "");
+    log_line(job, text);
+    console_empty(job);
+    console_raw(job, text);
+}
+
 void outbar(Job& job, int bar, int& column) {
     int d = static_cast<int>(std::log10(bar + 0.5) + 2);
     int width = d + 5;

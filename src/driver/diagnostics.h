@@ -34,6 +34,10 @@ void write_zuvaerr(Job& job, int line);
 // Appends "  Bar" and the bar number to the progress line, wrapping before column 80.
 void outbar(Job& job, int bar, int& column);
 
+// The report of a multibar rest in the bar count (console and log): an empty
+// line and " Multibar rest, bars" with the first and last bar in 4 characters.
+void multibar_rest_line(Job& job, int first, int last);
+
 // Ends a progress line left open by outbar (console and log), if any.
 void end_progress_line(Job& job);
 

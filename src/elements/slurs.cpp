@@ -399,7 +399,7 @@ void linebreakties(Job& job, int& pass_flag) {
         }
         text += "\\en%";
         if (text.size() > 128) text.resize(128);
-        if (job.comlast.is_last_pass) job.unit11.write(text);
+        texline(job, text);
     }
     pass_flag = 1 - pass_flag;
 }

@@ -55,12 +55,7 @@ void move_bar_to_front(Job& job, int bb) {
 void report_multibar_rest(Job& job) {
     const C1omget& g = job.c1omget;
     const int first = g.ibarcnt - g.bar_number_offset;
-    const std::string text =
-        " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(first + g.mbrest_len - 1, 4);
-    log_line(job, "");
-    log_line(job, text);
-    console_empty(job);
-    console_raw(job, text);
+    multibar_rest_line(job, first, first + g.mbrest_len - 1);
     job.p1.bar_count_column = 81;
 }
 

@@ -25,10 +25,6 @@ namespace zuv {
 
 namespace {
 
-void tex(Job& job, const std::string& line) {
-    if (job.comlast.is_last_pass) job.unit11.write(line);
-}
-
 // A key as "\generalsignature" writes it inside the system texts: sign and one digit.
 std::string signed_key_digit(int key) { return (key < 0 ? "-" : "") + std::to_string(std::abs(key) % 10); }
 
@@ -179,7 +175,7 @@ void raise_bar_number(Job& job, Pass2Driver& d) {
     int middle = a.clef_change_mid[staff][std::max(1, std::min(a.clef_change_count[staff], 10))];
     int r = std::max(0, level - d.raise_base - 1 - middle);
     if (r <= 0) return;
-    tex(job, "\\def\\raisebarno{" + std::to_string(r + d.raise_base) + ".5\\internote}%");
+    texline(job, "\\def\\raisebarno{" + std::to_string(r + d.raise_base) + ".5\\internote}%");
     d.raise_restore = true;
 }
 
@@ -203,7 +199,7 @@ void system_start(Run& r, int b) {
         float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
         end_system(job, d, width, r.measures, ++d.measure_index);
     }
-    if (d.has_figures) tex(job, "\\fixdrop%");
+    if (d.has_figures) texline(job, "\\fixdrop%");
     d.sys = r.next_sys;
     if (d.system_counter > 1) job.p2bar.indent_fraction = d.sys.indent;
     job.comeon.space_exponent = d.sys.space_exponent;
@@ -236,23 +232,23 @@ void system_start(Run& r, int b) {
                 stop1(job);
             }
             d.bar_end_state = 'E';
-            if (opt.movement_continue_bars) tex(job, "\\advance\\barno1\\startbarno\\barno%");
+            if (opt.movement_continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
             int param = opt.movement_param;
             if (param >= 10)
-                tex(job, "\\newmovement{" + fmt_i(param, 2) + "}" + std::to_string(ending) + "%");
+                texline(job, "\\newmovement{" + fmt_i(param, 2) + "}" + std::to_string(ending) + "%");
             else
-                tex(job, "\\newmovement" + std::to_string(param) + std::to_string(ending) + "%");
+                texline(job, "\\newmovement" + std::to_string(param) + std::to_string(ending) + "%");
             meter_line(job);
             if (bar_has_key_change(job)) {
                 ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
                 int key = job.all.key;
-                tex(job, "\\generalsignature{" + (key > 0 ? fmt_i(key, 1) : fmt_i(key, 2)) + "}%");
+                texline(job, "\\generalsignature{" + (key > 0 ? fmt_i(key, 1) : fmt_i(key, 2)) + "}%");
                 d.key_in_force = key;
             }
             if (opt.movement_indent >= -0.1f) {
                 int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
                 int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
-                tex(job, "\\parindent " + fmt_i(p, w) + "pt");
+                texline(job, "\\parindent " + fmt_i(p, w) + "pt");
             }
         }
 
@@ -269,14 +265,14 @@ void system_start(Run& r, int b) {
             }
             if (!key_change || movement) {
                 if (!meter || movement) {
-                    tex(job, "\\stoppiece%");
+                    texline(job, "\\stoppiece%");
                 } else {
-                    tex(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\let\\bnat\\barnoadd%");
-                    tex(job, "\\def\\barnoadd{\\let\\barnoadd\\bnat}\\zstoppiece%");
+                    texline(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\let\\bnat\\barnoadd%");
+                    texline(job, "\\def\\barnoadd{\\let\\barnoadd\\bnat}\\zstoppiece%");
                 }
             } else {
-                tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
-                tex(job, "\\zchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue%");
+                texline(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+                texline(job, "\\zchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue%");
                 ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
                 d.key_in_force = new_key;
             }
@@ -285,9 +281,9 @@ void system_start(Run& r, int b) {
                 float fill = d.hand.fill_unit != 0
                                  ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
                                  : 0;
-                tex(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject%");
+                texline(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject%");
             } else {
-                tex(job, "\\vfill\\eject%");
+                texline(job, "\\vfill\\eject%");
             }
             d.page_counter += 1;
             float v = d.hand.page_interstaff[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
@@ -302,13 +298,13 @@ void system_start(Run& r, int b) {
                 job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
                 d.interstaff_scale_num = -1;
             }
-            tex(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
+            texline(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
                 do_setmeter(job);
                 if (!movement) {
                     meter_line(job);
                     if (a.print_meter_den > 0) {
-                        tex(job, "\\newtimes2%");
+                        texline(job, "\\newtimes2%");
                         set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
                     }
                 }
@@ -317,53 +313,53 @@ void system_start(Run& r, int b) {
                      d.hand.page_fill[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))], d.hand.fill_unit,
                      d.hand.title_inst_space, d.hand.title_space, d.hand.title_composer_space, a.staff_count,
                      pt.large_interstaff, std::string(job.header2.staff_sep.begin(), job.header2.staff_sep.end()));
-            if (opt.ps_header) tex(job, "\\special{header=psslurs.pro}%");
+            if (opt.ps_header) texline(job, "\\special{header=psslurs.pro}%");
         } else if (!key_change) {
             if (!meter_pending(job)) {
-                tex(job, "\\alaligne");
+                texline(job, "\\alaligne");
             } else {
                 do_setmeter(job);
                 if (movement) {
-                    tex(job, "\\alaligne");
+                    texline(job, "\\alaligne");
                 } else {
                     meter_line(job);
                     if (a.print_meter_den < 1) {
-                        tex(job, "\\alaligne");
+                        texline(job, "\\alaligne");
                     } else {
-                        tex(job, "\\let\\bnat\\barnoadd\\def\\barnoadd{\\empty}%");
-                        tex(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\zalaligne\\let\\barnoadd\\bnat");
+                        texline(job, "\\let\\bnat\\barnoadd\\def\\barnoadd{\\empty}%");
+                        texline(job, "\\xchangecontext\\addspace{-\\afterruleskip}\\zalaligne\\let\\barnoadd\\bnat");
                         meter_line(job);
-                        tex(job, "\\addspace{-\\afterruleskip}\\zchangecontext");
+                        texline(job, "\\addspace{-\\afterruleskip}\\zchangecontext");
                         set_mbrest_space(job, b, static_cast<float>(d.musicsize) * 0.55f);
                     }
                 }
             }
         } else {
             ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
-            tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
-            tex(job, "\\advance\\barno-1%");
+            texline(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+            texline(job, "\\advance\\barno-1%");
             std::string change = "\\xchangecontext\\addspace{-\\afterruleskip}\\zstoppiece\\ZUVbarnotrue\\contpiece%";
             if (!meter_pending(job)) {
-                tex(job, change);
+                texline(job, change);
             } else {
                 do_setmeter(job);
                 meter_line(job);
-                tex(job, change);
-                tex(job, "\\addspace{-\\afterruleskip}%");
+                texline(job, change);
+                texline(job, "\\addspace{-\\afterruleskip}%");
                 meter_line(job);
-                tex(job, "\\zchangecontext");
+                texline(job, "\\zchangecontext");
             }
             d.key_in_force = new_key;
         }
         if (d.raise_restore) {
-            tex(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
+            texline(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
             d.raise_restore = false;
         }
         opt.movement_pending = 0;
     }
 
     if (opt.movement_continue_bars) {
-        tex(job, "\\startbarno1");
+        texline(job, "\\startbarno1");
         opt.movement_continue_bars = 0;
     }
     d.next_system_bar = read_next_system_bar(job);
@@ -390,13 +386,13 @@ void inside_system_changes(Run& r, int b) {
         ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
         do_setmeter(job);
         meter_line(job);
-        tex(job, "\\generalsignature{" + signed_key_digit(new_key) + "}\\xchangecontext%");
+        texline(job, "\\generalsignature{" + signed_key_digit(new_key) + "}\\xchangecontext%");
         set_mbrest_space(job, b, size * (0.24f * static_cast<float>(k) + 0.55f));
         d.key_in_force = new_key;
     } else if (key_change) {
         ibclr(a.note_flags_2[1][bar_first(job, 1)], nf2::kKeyChange);
-        tex(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
-        tex(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
+        texline(job, "\\xbar\\addspace{-\\afterruleskip}\\generalsignature{" + signed_key_digit(new_key) + "}%");
+        texline(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
         set_mbrest_space(job, b, size * 0.24f * static_cast<float>(k));
         d.key_in_force = new_key;
     } else if (meter_pending(job)) {
@@ -404,14 +400,14 @@ void inside_system_changes(Run& r, int b) {
         if (!movement) {
             meter_line(job);
             if (a.print_meter_den > 0) {
-                tex(job, "\\newtimes0%");
+                texline(job, "\\newtimes0%");
                 set_mbrest_space(job, b, size * 0.55f);
             } else {
-                tex(job, "\\xbar");
+                texline(job, "\\xbar");
             }
         }
     } else {
-        tex(job, "\\xbar");
+        texline(job, "\\xbar");
     }
 }
 
@@ -455,7 +451,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     float gap_units = feon2(job, first_gap);
     float natural = gap_units * d.bar_space_factor - d.space_unit_pt;
     if ((natural < needed || requested) && !movement && !skip_placeholder) {
-        tex(job, "\\xardspace{    pt}%");
+        texline(job, "\\xardspace{    pt}%");
         float req_units = job.barasm.start_space_units, req_points = job.barasm.start_space_points;
         std::pair<float, float> entry;
         if (needed - natural <= req_points - req_units * d.bar_space_factor)
@@ -474,10 +470,10 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         std::string macro;
         int len = 0, clef = 0;
         clefsym(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], macro, len, clef);
-        if (!movement) tex(job, "\\znotes" + seps_below(job, iv) + macro + "\\en%");
+        if (!movement) texline(job, "\\znotes" + seps_below(job, iv) + macro + "\\en%");
         wsclef(job, iv, job.header2.noinst, job.header2.clef_chars, clef);
     }
-    if (any) tex(job, "\\zuvnewclefs");
+    if (any) texline(job, "\\zuvnewclefs");
 }
 
 void bar_lines(Run& r, bool first_of_system) {
@@ -503,30 +499,30 @@ void bar_lines(Run& r, bool first_of_system) {
     float space = -1;
     if (!left && !right && !dbl) {
         if (btest(f4, nf4::kHeavyDoubleBar)) {
-            tex(job, "\\setdoubleBAR");
+            texline(job, "\\setdoubleBAR");
             space = 0.83f;
         } else if (btest(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne)) {
             if (movement)
                 d.bar_end_state = 'z';
             else
-                tex(job, "\\setzalaligne");
+                texline(job, "\\setzalaligne");
             space = 0;
         }
     } else if (left && !first_of_system) {
         if (right) {
-            tex(job, "\\setleftrightrepeat");
+            texline(job, "\\setleftrightrepeat");
             space = 2;
         } else {
-            tex(job, "\\setleftrepeat");
+            texline(job, "\\setleftrepeat");
             space = 1.32f;
         }
     } else {
         if (left) d.left_repeat_deferred = true;
         if (right) {
-            tex(job, "\\setrightrepeat");
+            texline(job, "\\setrightrepeat");
             space = 1.32f;
         } else if (dbl) {
-            tex(job, "\\setdoublebar");
+            texline(job, "\\setdoublebar");
             space = 0.47f;
         }
     }
@@ -534,7 +530,7 @@ void bar_lines(Run& r, bool first_of_system) {
 
     // Voltas.
     if (btest(f4, nf4::kVoltaEnd)) {
-        tex(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
+        texline(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
         d.volta_open = false;
     }
     if (btest(f4, nf4::kVoltaStart)) {
@@ -545,9 +541,9 @@ void bar_lines(Run& r, bool first_of_system) {
         std::size_t blank = label.find(' ');
         std::string text = label.substr(0, blank == std::string::npos ? label.size() : blank);
         if (text.size() == 1)
-            tex(job, "\\Setvolta" + text + "%");
+            texline(job, "\\Setvolta" + text + "%");
         else
-            tex(job, "\\Setvolta{" + text + "}%");
+            texline(job, "\\Setvolta{" + text + "}%");
         d.volta_open = true;
     }
 }
@@ -563,28 +559,28 @@ void end_of_piece(Run& r) {
     end_system(job, d, width, r.measures, d.hand.nsyst);
     if (!job.comlast.is_last_pass) return;
 
-    if (d.volta_open) tex(job, "\\endvoltabox");
+    if (d.volta_open) texline(job, "\\endvoltabox");
     switch (d.bar_end_state) {
-        case 'r': tex(job, "\\setrightrepeat\\endpiece"); break;
-        case 'd': tex(job, "\\setdoublebar\\endpiece"); break;
-        case 'b': tex(job, "\\endpiece"); break;
-        case 'z': tex(job, "\\setzalaligne\\Endpiece"); break;
-        case 'E': tex(job, "\\Endpiece"); break;
+        case 'r': texline(job, "\\setrightrepeat\\endpiece"); break;
+        case 'd': texline(job, "\\setdoublebar\\endpiece"); break;
+        case 'b': texline(job, "\\endpiece"); break;
+        case 'z': texline(job, "\\setzalaligne\\Endpiece"); break;
+        case 'E': texline(job, "\\Endpiece"); break;
         default:
             console_empty(job);
             printl(job, std::string("R? , ? not \"d\",\"r\",or\"b\",\"z\"; rptfq2:") + d.bar_end_state);
-            tex(job, "\\Endpiece");
+            texline(job, "\\Endpiece");
     }
     if (!pt.large_interstaff) {
         int page = std::min(d.page_counter, kMaxPages);
         float fill = d.hand.fill_unit != 0
                          ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
                          : 0;
-        tex(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject\\endmuflex");
+        texline(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject\\endmuflex");
     } else {
-        tex(job, "\\vfill\\eject\\endmuflex");
+        texline(job, "\\vfill\\eject\\endmuflex");
     }
-    tex(job, "\\bye");
+    texline(job, "\\bye");
     if (d.has_figures) {
         int last = job.p2bar.figure_drop;
         job.unit14.write("\\figdrop=" + fmt_i(last, 2) + "     \\fi}%");
@@ -663,7 +659,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
             job.c1omget.ps_slurs ? 0 : 1);
     pt.large_interstaff = large;
-    if (d.has_figures && d.musicsize == 16) tex(job, "\\def\\figfont{\\eightrm}%");
+    if (d.has_figures && d.musicsize == 16) texline(job, "\\def\\figfont{\\eightrm}%");
 
     All& a = job.all;
     a.meter_num = h.meter_num;
@@ -674,7 +670,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     a.lenbar = beat * h.meter_num * (h.meter_den == 2 ? 2 : 1);
     do_setmeter(job);
     a.pickup_len = static_cast<int>(std::lround(beat * h.mtrnum0)) * (h.meter_den == 2 ? 2 : 1);
-    if (a.pickup_len != 0) tex(job, "\\advance\\barno by -1");
+    if (a.pickup_len != 0) texline(job, "\\advance\\barno by -1");
     a.bar_len_cur = a.pickup_len != 0 ? a.pickup_len : a.lenbar;
     a.staff_count = h.staff_count;
     d.raise_base = (job.all.key == 3 && h.clef_chars[static_cast<std::size_t>(h.staff_count)] == 't') ? 4 : 3;
@@ -704,23 +700,19 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
                      std::string(h.staff_sep.begin(), h.staff_sep.end()));
-            if (job.p2opt.ps_header) tex(job, "\\special{header=psslurs.pro}%");
+            if (job.p2opt.ps_header) texline(job, "\\special{header=psslurs.pro}%");
         }
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
-            tex(job, "% Bar count " + fmt_int(number));
+            texline(job, "% Bar count " + fmt_int(number));
             bool skip_placeholder = false;
             if (b == a.mbrest_bar) {
                 int last = number + a.mbrest_len - 1;
                 if (!optimizing) {
-                    console_empty(job);
-                    log_line(job, "");
-                    std::string line = " Multibar rest, bars" + fmt_i(number, 4) + "-" + fmt_i(last, 4);
-                    console_raw(job, line);
-                    log_line(job, line);
+                    multibar_rest_line(job, number, last);
                     d.console_column = 0;
                 }
                 d.bar_number_adjust += a.mbrest_len - 1;
@@ -731,8 +723,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             }
             if (d.mbrest_redefine) {
                 if (btest(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange)) {
-                    tex(job, "\\let\\mbrt\\mbrest\\def\\mbrest#1#2#3{%");
-                    tex(job, "\\mbrt{#1}{#2}{" + fmt_f(static_cast<float>(d.musicsize) * 0.55f, 4, 1) +
+                    texline(job, "\\let\\mbrt\\mbrest\\def\\mbrest#1#2#3{%");
+                    texline(job, "\\mbrt{#1}{#2}{" + fmt_f(static_cast<float>(d.musicsize) * 0.55f, 4, 1) +
                                  "}\\global\\let\\mbrest\\mbrt}%");
                 }
                 d.mbrest_redefine = false;
@@ -751,15 +743,15 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             else
                 inside_system_changes(r, b);
             if (d.left_repeat_deferred) {
-                tex(job, "\\advance\\barno-1\\leftrepeat");
+                texline(job, "\\advance\\barno-1\\leftrepeat");
                 d.left_repeat_deferred = false;
             }
             if (job.p2opt.equal_spacing && d.new_system) {
                 if (d.system_in_page == 1)
-                    tex(job, "\\starteq%");
+                    texline(job, "\\starteq%");
                 else if (d.system_in_page ==
                          d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))] - 1)
-                    tex(job, "\\endeq%");
+                    texline(job, "\\endeq%");
             }
             BarLayout lay;
             lay.beam_groups = job.p2bar.beam_groups;
@@ -768,7 +760,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);
             if (hs > 0) {
-                tex(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
+                texline(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
                 d.fixed_space_pt -= hs;
             }
         }
