@@ -252,8 +252,10 @@ char note_dot(Job& job, NoteSymbol& n) {
         opt_next(job);
         n.dots = 2;
     }
+    // The first number of a dot shift may itself be negative ("d+-1").
     char sign = peek_next(job);
-    if ((sign == '+' || sign == '-') && is_number_start(peek1(job, column(job) + 2))) {
+    char first = peek1(job, column(job) + 2);
+    if ((sign == '+' || sign == '-') && (is_number_start(first) || first == '-')) {
         opt_next(job);
         char ch = opt_next(job);
         read_number(job, ch);

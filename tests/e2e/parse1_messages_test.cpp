@@ -61,6 +61,7 @@ const std::vector<ErrorCase> kErrors = {
     {"r44 /\n", 5, 1, "Only one digit allowed after rest symbol \"r\"", 3},
     {"c444 /\n", 5, 1, ">2 digits in note symbol", 4},
     {"c4d+1+x /\n", 5, 1, "Expected number after 2nd +/- (shift dot)", 7},
+    {"c4d+-1+x /\n", 5, 1, "Expected number after 2nd +/- (shift dot)", 8},
     {"c4<1 /\n", 5, 1, "Expected \"f\", \"s\", \"n\" or \"A\" before \"<\" or \">\"", 2},
     {"c4f<x /\n", 5, 1, "Expected number after </> (accidental shift)", 5},
     {"c4f>1.25 /\n", 5, 1, "Horizontal accidental shift must be >-5.35 and <1.0", 8},
@@ -342,7 +343,8 @@ TEST(Parse1Messages, ValidScoresPass) {
          "c8x3 6 d zf e c8x3 G a d e rx3 d e r8 r2 /\n"
          "c4dd c1 c8d,d c8 c3 c1 /\n"
          "c4. d c8, d r1 c8.\nd /\n"
-         "c0 B F /\n"},
+         "c0 B F /\n"
+         "c44d+-1 d84 e44 f /\n"},
         // Macros: recorded while played through, recorded silently, over two lines, played back.
         {kHeader,
          "MR1 c4 d e f M /\n"

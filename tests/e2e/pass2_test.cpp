@@ -303,3 +303,30 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small scores and the run of TeX lines each must write.
+struct TexCase {
+    std::string what;
+    std::string score;
+    std::vector<std::string> lines;
+};
+
+const std::vector<TexCase> kTexCases = {
+    {"a dot shift whose horizontal part is negative", kOneStaff + "c44d+-1 d84 e44 f /\n",
+     {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
+};
+
+TEST(Pass2, ScoresWriteTheirTexLines) {
+    for (const auto& c : kTexCases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.write("a.zuv", c.score);
+        auto r = s.run({"a"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), c.lines));
+    }
+}
+
+}  // namespace
