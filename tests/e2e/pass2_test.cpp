@@ -330,3 +330,15 @@ TEST(Pass2, ScoresWriteTheirTexLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
+    auto lines = music_of("beam_rest_start");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ibu1f1\\qb1f\\qb1g\\tbu1\\qb1{'a}\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ds\\ibu1f1\\qb1f\\tbu1\\qb1g\\en%"}));
+    // One note after the rest is an eighth of its own; rests alone get no beam.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\cu f\\ds\\ds\\en%"}));
+}
+
+}  // namespace
