@@ -342,3 +342,14 @@ TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
+    auto lines = music_of("segno");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
+                                "\\pnotes{5.66}\\wh{'E}&\\wh g\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes\\segnoo09&\\segnoo09\\en%"}));
+}
+
+}  // namespace
