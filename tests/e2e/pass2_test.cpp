@@ -353,3 +353,16 @@ TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
+    auto lines = music_of("long_texts");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.83}%",
+                                "\\zcharnote{12}{\\bigfont\\kern-30pt Allegro moderato e molto espressivo, ma non troppo: "
+                                "con grazia, sempre legato, dolce e cantabile assai}%",
+                                "\\txtdyn{-8}.0{\\medtype\\it poco a poco crescendo ed accelerando fino alla fine del pezzo}%",
+                                "\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
