@@ -366,3 +366,19 @@ TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
+    auto lines = music_of("jump_beam");
+    // The jumped beam has a number of its own: the bass opens its next beam
+    // (number 1) before the treble closes the jumped one (number 0).
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibu0{'C}2\\qb0C\\qb0E|\\sk\\en%",
+                                "\\pnotes{2.00}\\sk\\sk\\ibu1{'C}2\\qb1C\\tbu1\\qb1E\\sk|\\qb0g\\tbl0\\qb0{'c}\\sk\\sk%",
+                                "\\ibl2e2\\qb2e\\tbl2\\qb2g\\en%"}));
+    // A second jump after the first has closed.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{1.41}\\ibbu0{'F}3\\qb0E\\qb0G\\qb0{'C}|\\sk\\en%",
+                                "\\pnotes{1.41}\\sk|\\tbl0\\qb0e\\en%"}));
+}
+
+}  // namespace
