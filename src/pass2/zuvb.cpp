@@ -482,11 +482,17 @@ void bar_lines(Run& r, bool first_of_system) {
     All& a = job.all;
     std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
     bool movement = job.p2opt.movement_pending != 0;
+    // An "R" at the end of the previous block asks for this bar's opening line.
+    if (d.bar_end_left_repeat) {
+        ibset(f4, nf4::kLeftRepeat);
+        d.bar_end_left_repeat = false;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'z': ibset(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne); break;
             case 'b': case 'E': break;
             default:
                 console_empty(job);
@@ -687,6 +693,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
+        d.bar_end_left_repeat = a.bar_end_left_repeat;
+        a.bar_end_left_repeat = false;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;

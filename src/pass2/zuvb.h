@@ -29,6 +29,7 @@ struct Pass2Driver {
     bool new_system = false;
     bool first_block = true;
     char bar_end_state = 'E';
+    bool bar_end_left_repeat = false;  // "Rl" at the end of the previous block
     bool volta_open = false;
     bool mbrest_redefine = false;
     bool left_repeat_deferred = false;

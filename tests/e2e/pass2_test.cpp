@@ -384,3 +384,14 @@ TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
+    auto lines = music_of("block_end_bars");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setzalaligne", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\setleftrepeat", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\setrightrepeat", "\\xbar"}));
+}
+
+}  // namespace
