@@ -818,6 +818,7 @@ void linebreak_symbol(Job& job) {
             p.forced_page = nint(scan2::number(job, ch));
         } else if (ch == 'M') {
             p.movement_pending = 1;
+            p.movement_system = p.forced_system;
             p.movement_param = 0;
             p.movement_indent = -1;
             p.movement_continue_bars = 0;
