@@ -406,3 +406,19 @@ TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
+    Scratch s;
+    s.copy_fixture("pass2/tuplet_macros.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\readmod{a}",
+                              "\\input tuplet\\def\\xnumt#1#2#3{\\zcharnote{#2}{~}\\def\\tuplettxt{\\smalltype\\it{#3}\\/\\/}}%",
+                              "\\let\\ovbkt\\uptuplet\\let\\unbkt\\downtuplet%",
+                              "\\startmuflex\\startpiece\\addspace\\afterruleskip%"}));
+    EXPECT_TRUE(has_run(all, {"\\pnotes{2.31}\\xnumt{2.31}{`g}3\\unbkt f{2.07}2\\qu{'c}\\qu d\\qu e\\en%"}));
+}
+
+}  // namespace
