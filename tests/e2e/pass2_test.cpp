@@ -409,6 +409,15 @@ TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
 
 namespace {
 
+TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
+    Scratch s;
+    s.copy_fixture("pass2/wide_interstaff.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{109.2}\\relax"}));
+    EXPECT_TRUE(has_run(all, {"\\interstaff{109.2}\\contpiece"}));
+}
+
 TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
     Scratch s;
     s.copy_fixture("pass2/tuplet_macros.zuv", "a.zuv");
