@@ -316,6 +316,8 @@ struct TexCase {
 const std::vector<TexCase> kTexCases = {
     {"a dot shift whose horizontal part is negative", kOneStaff + "c44d+-1 d84 e44 f /\n",
      {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
+    {"a figure goes with its note after the note's user shift", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nb\n./\nc43 X1: d 6 e X: f /\n",
+     {"\\pnotes{2.83}\\qu{'C}\\off{6.0pt}\\Figu{6}\\qu D\\ql E\\off{-6.0pt}\\ql F\\en%"}},
     {"a forced beam of kind f goes the other way than its pitch gives", kOneStaff + "[f c84 d e f ] [ c84 d e f ] /\n",
      {"\\pnotes{2.00}\\ibl1e0\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\ibu1e0\\qb1c\\qb1d\\qb1e%", "\\tbu1\\qb1f\\en%"}},
 };
