@@ -615,7 +615,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         console_line(job, "Starting second ZUV pass");
         console_empty(job);
         log_line(job, "");
-        log_line(job, " Starting second ZUV pass");
+        log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
     ncalls += 1;

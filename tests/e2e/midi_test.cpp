@@ -52,10 +52,10 @@ TEST(MidiFile, OneStaffInGMajor) {
     s.copy_fixture("midi/melody.zuv", "a.zuv");
     auto r = s.run({"a"});
     ASSERT_EQ(r.status, 0) << r.console;
-    const std::string tail = "  \n Writing a.mid\n MIDI instrument  0 is  40\n  Bytes used:    80    21\n";
+    const std::string tail = "\n\n Writing a.mid\n MIDI instrument  0 is  40\n  Bytes used:    80    21\n";
     ASSERT_GE(r.console.size(), tail.size());
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
-    EXPECT_NE(s.read("a.zul").find(crlf(" \nWriting a.mid\nMIDI instrument  0 is  40\n  Bytes used:    80    21\n")),
+    EXPECT_NE(s.read("a.zul").find(crlf("Now run TeX\n\nWriting a.mid\nMIDI instrument  0 is  40\n  Bytes used:    80    21\n")),
               std::string::npos);
 
     EXPECT_EQ(midicsv_lines(s, "a.mid"), (std::vector<std::string>{

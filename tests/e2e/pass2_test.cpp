@@ -433,3 +433,17 @@ TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, LogCarriesTheStartAndEndLinesOfThePass) {
+    Scratch s;
+    s.write("a.zuv", kOneStaff + "c0 /\n");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    EXPECT_NE(s.read("a.zul").find(crlf("\nStarting second ZUV pass\n\n  Bar 1\n\nWriting ./a.tex\n"
+                                        " Done with second ZUV pass.  Now run TeX\n")),
+              std::string::npos)
+        << s.read("a.zul");
+}
+
+}  // namespace
