@@ -95,7 +95,17 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     log_line(job, blanks + "^");
 }
 
-void stop1(Job&) { throw Stop{1}; }
+void stop1(Job& job) {
+    job.io.flush();
+    throw Stop{1};
+}
+
+bool flush_output(Job& job) {
+    if (job.io.flush()) return true;
+    console_line(job, "Cannot write the log file " + job.log_path);
+    job.io.flush();
+    return false;
+}
 
 void multibar_rest_line(Job& job, int first, int last) {
     const std::string text = " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(last, 4);
