@@ -626,11 +626,25 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
         }
         return;
     }
-    // A beam that merely starts with a rest is written from the rest on.
-    if (s.xtup_state == 1) s.xtup_state = 0;
+    // A beam that begins with rests: each rest is written here as the voice
+    // reaches it, and the beam proper opens at the first note after them.
+    if (s.xtup_state == 1) {
+        beam_rest(job, f, text);
+        s.note_written = true;
+        if (f < beam_last(job)) {
+            a.beam_first[v][s.beam_index] = f + 1;
+            if (!is_rest(a, v, f + 1)) s.xtup_state = 2;
+        } else {
+            // Nothing but rests: no beam is drawn at all.
+            s.xtup_state = 0;
+            s.beam_index += 1;
+        }
+        return;
+    }
 
-    // 6. Only one note of the xtuplet is left.
-    if (s.in_xtuplet != 0 && beam_last(job) == f) {
+    // 6. Only one note of the xtuplet is left, or one note after a beam's
+    // leading rests: it is written as a single note.
+    if ((s.in_xtuplet != 0 || s.xtup_state == 2) && beam_last(job) == f) {
         s.xtup_state = 4;
         return;
     }
@@ -766,7 +780,11 @@ void beamend(Job& job, std::string& text) {
     Combeam& cb = job.combeam;
     int j = cur_note(job);
     if (s.xtup_state == 4) {
-        rest_by_mult(job, j, text);
+        // An xtuplet note has no duration of its own; a plain note keeps its own.
+        if (a.note_dur[v][j] == 0)
+            rest_by_mult(job, j, text);
+        else
+            notex_note(job, j, text);
         s.xtup_state = 0;
         return;
     }

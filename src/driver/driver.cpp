@@ -190,12 +190,15 @@ void load_store(Job& job, const std::string& contents) {
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     Job job(io);
+    int status = 0;
     try {
-        return run(job, args);
+        status = run(job, args);
     } catch (const Stop& stop) {
         end_progress_line(job);
-        return stop.status;
+        status = stop.status;
     }
+    if (!flush_output(job)) status = 1;
+    return status;
 }
 
 }  // namespace zuv

@@ -27,6 +27,20 @@ TEST(Driver, BannerOpeningLineAndLogForAJobName) {
     EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     0\n"));
 }
 
+// The log reaches its file in large pieces; a piece that cannot be written
+// is still reported, when it is written at the end of the run.
+TEST(Driver, ALogThatCannotBeWrittenIsReportedAtTheEnd) {
+    Scratch s;
+    s.write("song.zuv", kHeader + "c0 /\n");
+    std::filesystem::create_symlink("/dev/full", s.dir() / "song.zul");
+    auto r = s.run({"song"});
+    EXPECT_EQ(r.status, 1);
+    const std::string last = " Cannot write the log file song.zul\n";
+    ASSERT_GE(r.console.size(), last.size()) << r.console;
+    EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last) << r.console;
+    EXPECT_EQ(r.console.substr(0, kBanner.size()), kBanner);
+}
+
 TEST(Driver, ExtensionOnTheCommandLineOpensTheSameInput) {
     Scratch s;
     s.write("song.zuv", kHeader);

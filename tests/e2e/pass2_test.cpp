@@ -313,3 +313,66 @@ TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small scores and the run of TeX lines each must write.
+struct TexCase {
+    std::string what;
+    std::string score;
+    std::vector<std::string> lines;
+};
+
+const std::vector<TexCase> kTexCases = {
+    {"a dot shift whose horizontal part is negative", kOneStaff + "c44d+-1 d84 e44 f /\n",
+     {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
+};
+
+TEST(Pass2, ScoresWriteTheirTexLines) {
+    for (const auto& c : kTexCases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.write("a.zuv", c.score);
+        auto r = s.run({"a"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), c.lines));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
+    auto lines = music_of("beam_rest_start");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ibu1f1\\qb1f\\qb1g\\tbu1\\qb1{'a}\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ds\\ibu1f1\\qb1f\\tbu1\\qb1g\\en%"}));
+    // One note after the rest is an eighth of its own; rests alone get no beam.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\cu f\\ds\\ds\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
+    auto lines = music_of("segno");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
+                                "\\pnotes{5.66}\\wh{'E}&\\wh g\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes\\segnoo09&\\segnoo09\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
+    auto lines = music_of("long_texts");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.83}%",
+                                "\\zcharnote{12}{\\bigfont\\kern-30pt Allegro moderato e molto espressivo, ma non troppo: "
+                                "con grazia, sempre legato, dolce e cantabile assai}%",
+                                "\\txtdyn{-8}.0{\\medtype\\it poco a poco crescendo ed accelerando fino alla fine del pezzo}%",
+                                "\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
