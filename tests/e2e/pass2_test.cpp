@@ -302,6 +302,16 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
                                 "\\def\\raisebarno{3.5\\internote}%"}));
 }
 
+// Options with a number (AI, Ai, Aa) take it right after their letter, in
+// both passes: a one-digit number is read, not skipped.
+TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {
+    Scratch s;
+    s.write("a.zuv", "2 1 4 4 4 4 0 0 1 3 20 0\nPiano\nbt\n./\nAi1 Aa2 AI.5 c0 | d0 | e0 /\ne0 | f0 | g0 /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{13.0}\\relax"}));
+}
+
 }  // namespace
 
 namespace {
