@@ -166,8 +166,10 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
         switch (place) {
             case Place::AtHead: level = n.level; break;
             case Place::HeadSide:
+                // \lpz, \lst, \upz and \ust take the head's own level and
+                // put the mark next to the head themselves.
                 side = stem_up ? 'l' : 'u';
-                level = side == 'l' ? bottom - kGap : top + kGap;
+                level = side == 'l' ? bottom : top;
                 break;
             case Place::Below:
                 side = 'l';

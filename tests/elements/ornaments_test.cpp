@@ -58,12 +58,13 @@ TEST(Putorn, OrnamentsAreWrittenHighestBitFirstAndStacked) {
     // Fermata (bit 10) before the short trill (bit 1), the trill above it.
     Block b("b44 os of b b b /");
     EXPECT_EQ(b.ornaments(1), "\\fermataup{''a}\\mtr d");
-    // Staccato and tenuto sit on the head's side away from the stem.
+    // Staccato and tenuto sit on the head's side away from the stem; their
+    // macros take the head's level and keep clear of the head themselves.
     Block up("g44 o. g o_ g g /");
-    EXPECT_EQ(up.ornaments(1), "\\lpz e");
-    EXPECT_EQ(up.ornaments(2), "\\lst e");
+    EXPECT_EQ(up.ornaments(1), "\\lpz g");
+    EXPECT_EQ(up.ornaments(2), "\\lst g");
     Block down("a45 o. a a a /");
-    EXPECT_EQ(down.ornaments(1), "\\upz{''c}");
+    EXPECT_EQ(down.ornaments(1), "\\upz{''a}");
 }
 
 TEST(Putorn, TrillExtensionCarriesItsLength) {
