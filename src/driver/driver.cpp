@@ -156,8 +156,11 @@ void load_store(Job& job, const std::string& contents) {
     s.store_line_next = 1;
     s.store_text.clear();
     s.store_text.reserve(kMaxStoreChars);
+    s.include_names.clear();
+    int file_line = 0;  // the record's number in the file, comment lines counted
     std::size_t pos = 0;
     while (pos < contents.size()) {
+        ++file_line;
         std::size_t end = contents.find('\n', pos);
         std::size_t next = end == std::string::npos ? contents.size() : end + 1;
         if (end == std::string::npos) end = contents.size();
@@ -175,6 +178,8 @@ void load_store(Job& job, const std::string& contents) {
         }
         int k = s.store_line_next;
         s.store_line_len[static_cast<std::size_t>(k)] = len;
+        s.store_line_origin[static_cast<std::size_t>(k)] = file_line;
+        s.store_line_source[static_cast<std::size_t>(k)] = 0;
         s.store_text.append(field, 0, static_cast<std::size_t>(len));
         s.store_pos += len;
         s.store_line_next += 1;

@@ -1070,8 +1070,8 @@ void beam_start(Job& job) {
         bool advance = true;
         switch (ch) {
             case 'u':
-            case 'l': a.fbeam_kind[v][k] = ch; break;
-            case 'f': a.fbeam_flags[v][k] |= 1 << fbeamopt::kFlat; break;
+            case 'l':
+            case 'f': a.fbeam_kind[v][k] = ch; break;  // "f": the other way than the pitch would give
             case ':': a.fbeam_flags[v][k] |= 1 << fbeamopt::kColon; break;
             case 'j':
                 a.fbeam_flags[v][k] |= 1 << fbeamopt::kJ;
