@@ -69,7 +69,31 @@ void assign_midi_channels(Job& job) {
     }
 }
 
+// "zuv --help" and "zuv --version": only as the one argument, so that every
+// other command line keeps its meaning (a single argument is a job name).
+bool help_or_version(Job& job, const std::vector<std::string>& args) {
+    if (args.size() != 1) return false;
+    if (args[0] == "--version") {
+        job.io.console("zuv " ZUV_VERSION "\n");
+        return true;
+    }
+    if (args[0] != "--help") return false;
+    job.io.console(
+        "Usage: zuv [-o] <job>\n"
+        "Reads the score <job>.zuv (or <job>.ZUV), checks it and writes the MusiXTeX\n"
+        "file <path><job>.tex (<path> is the score's output path line), the log\n"
+        "<job>.zul and, when the score holds MIDI commands, <job>.mid.\n"
+        "  -o         even out how full the systems are before writing\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n"
+        "Without <job> zuv asks for it.  zuvtex <job> runs zuv and TeX and makes a PDF.\n"
+        "The guide: " ZUV_DOCDIR "/tutorial.md (first steps), notation.md\n"
+        "(every symbol), messages.md (what the messages mean); man zuv.\n");
+    return true;
+}
+
 int run(Job& job, const std::vector<std::string>& args) {
+    if (help_or_version(job, args)) return 0;
     midi_defaults(job.commidi);
     job.commidi.version = job.version;
 
@@ -172,12 +196,15 @@ void load_store(Job& job, const std::string& contents) {
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     Job job(io);
+    int status = 0;
     try {
-        return run(job, args);
+        status = run(job, args);
     } catch (const Stop& stop) {
         end_progress_line(job);
-        return stop.status;
+        status = stop.status;
     }
+    if (!flush_output(job)) status = 1;
+    return status;
 }
 
 }  // namespace zuv

@@ -342,3 +342,27 @@ TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
+    auto lines = music_of("segno");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
+                                "\\pnotes{5.66}\\wh{'E}&\\wh g\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes\\segnoo09&\\segnoo09\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
+    auto lines = music_of("long_texts");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.83}%",
+                                "\\zcharnote{12}{\\bigfont\\kern-30pt Allegro moderato e molto espressivo, ma non troppo: "
+                                "con grazia, sempre legato, dolce e cantabile assai}%",
+                                "\\txtdyn{-8}.0{\\medtype\\it poco a poco crescendo ed accelerando fino alla fine del pezzo}%",
+                                "\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
