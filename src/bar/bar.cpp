@@ -202,6 +202,7 @@ void make2bar(Job& job, BarLayout& lay) {
     std::array<bool, kMaxVoices + 1> saved_rest{};
     std::array<std::string, kMaxVoices + 1> saved_text{};
     std::array<bool, kMaxVoices + 1> saved_fermata{};
+    bool any_saved = false;  // some voice has a whole-bar rest waiting in saved_text
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
@@ -398,6 +399,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         notex(job, note);
                         if (centred) {
                             saved_rest[static_cast<std::size_t>(v)] = true;
+                            any_saved = true;
                             saved_text[static_cast<std::size_t>(v)] = note;
                             saved_fermata[static_cast<std::size_t>(v)] = btest(a.note_orn[v][j], kFermataBit);
                             lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
@@ -471,9 +473,7 @@ void make2bar(Job& job, BarLayout& lay) {
         a.mbrest_start_space = 0;
         if (a.mbrest_len >= 2) texline(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
     } else {
-        bool any = false;
-        for (int v = 1; v <= kMaxVoices; ++v) any = any || saved_rest[static_cast<std::size_t>(v)];
-        if (any) {
+        if (any_saved) {
             std::string text = "\\def\\atnextbar{\\znotes";
             for (int iv = 1; iv <= a.staff_count; ++iv) {
                 if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];

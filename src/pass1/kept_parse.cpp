@@ -9,8 +9,6 @@ namespace {
 void keep(const Job& job, KeptParse& kept) {
     kept.header1 = job.header1;
     kept.c1omget = job.c1omget;
-    kept.a1ll = job.a1ll;
-    kept.c1omnotes = job.c1omnotes;
     kept.linecom = job.linecom;
     kept.comeon = job.comeon;
     kept.p1 = job.p1;
@@ -21,11 +19,12 @@ void keep(const Job& job, KeptParse& kept) {
     kept.store_line_next = job.inbuff.store_line_next;
 }
 
+// The note data and the spacing list (a1ll, c1omnotes) are the largest of
+// the records; once the last block is read, only the system layout reads
+// them and nothing writes them, so a trial finds them as they were kept.
 void restore(Job& job, const KeptParse& kept) {
     job.header1 = kept.header1;
     job.c1omget = kept.c1omget;
-    job.a1ll = kept.a1ll;
-    job.c1omnotes = kept.c1omnotes;
     job.linecom = kept.linecom;
     job.comeon = kept.comeon;
     job.p1 = kept.p1;

@@ -19,11 +19,10 @@ struct KeptParse {
     // messages that every reading repeats, took lines from an include file,
     // or was refused the optimisation (npages 0).
     bool usable = false;
-    // The pass-1 records as they stand after the last block.
+    // The pass-1 records as they stand after the last block, but for the
+    // note data and the spacing list, which stay in the Job untouched.
     HeaderData header1;
     C1omget c1omget;
-    A1ll a1ll;
-    C1omnotes c1omnotes;
     Linecom linecom;
     Comeon comeon;
     Pass1Layout p1;
