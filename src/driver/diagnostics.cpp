@@ -1,5 +1,6 @@
 #include "driver/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
@@ -71,12 +72,12 @@ LinePlace place_of_stored_line(const Job& job, int k) {
     return LinePlace{job.inbuff.source_name(k), job.inbuff.file_line(k)};
 }
 
-void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message) {
-    errmsg_at(job, place_of_stored_line(job, job.c1omget.line_no), line, column, bar, message);
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message, Severity severity) {
+    errmsg_at(job, place_of_stored_line(job, job.c1omget.line_no), line, column, bar, message, severity);
 }
 
 void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int column, int bar,
-               std::string_view message) {
+               std::string_view message, Severity severity) {
     std::string full = padded(line, kLineLen);
     std::string shown;
     int marker = column;
@@ -112,6 +113,10 @@ void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int co
     log_line(job, " " + shown);
     console_raw(job, blanks + "^");
     log_line(job, blanks + "^");
+
+    const std::string& file = place.include_file.empty() ? job.input_file : place.include_file;
+    job.io.diagnostic(file + ":" + fmt_int(reported_line) + ":" + fmt_int(std::max(column, 1)) + ": " +
+                      (severity == Severity::warning ? "warning: " : "error: ") + std::string(shown_message) + "\n");
 }
 
 void stop1(Job& job) {

@@ -143,7 +143,7 @@ void g1et_meter(Job& job) {
     C1omget& g = job.c1omget;
     int mcol = column(job);
     if (!at_block_start(job)) {
-        warn1(job, mcol, "Meter change only OK in voice 1, at start of block!");
+        show_err1(job, mcol, "Meter change only OK in voice 1, at start of block!");
         console_raw(job, ListLine().str("voice number is").i(g.ivx).text());
         stop1(job);
     }

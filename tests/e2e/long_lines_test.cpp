@@ -37,6 +37,7 @@ TEST(LongLines, ALongBodyLineStopsWithItsLineAndLength) {
                                         "\n" + marker + "^\n")),
               std::string::npos);
     EXPECT_EQ(s.read("zuvaerr.dat"), zuvaerr(7));
+    EXPECT_EQ(r.errors, "a.zuv:7:128: error: " + message + "\n");
     EXPECT_FALSE(s.exists("a.tex"));
 }
 
