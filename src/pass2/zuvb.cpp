@@ -11,6 +11,7 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/slurs.h"
@@ -607,10 +608,10 @@ void end_of_piece(Run& r) {
     askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
     if (!r.optimizing) {
         console_empty(job);
-        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         console_line(job, "Done with second ZUV pass.");
         log_line(job, "");
-        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         log_line(job, " Done with second ZUV pass.  Now run TeX");
     }
 }
