@@ -485,7 +485,7 @@ void setupb(Job& job) {
     float d = beam_dir(job) == 'u' ? 1.0f : -1.0f;
     float stem = job.p2bar.stem_length;
     int m0 = mult(a, v, first_listed) - 1;
-    std::vector<float> stems(static_cast<std::size_t>(n + 1));
+    std::array<float, kMaxNotes + 1> stems;  // 1..n, as beam_notes
     float smin = 100;
     for (int i = 1; i <= n; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];

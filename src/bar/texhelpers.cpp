@@ -67,6 +67,13 @@ std::string notefq(Job& job, int level, int middle) {
     return text;
 }
 
+std::string notefq_local(Job& job, int level, int middle) {
+    int kept = job.comoct.octave_state;
+    std::string text = notefq(job, level, middle);
+    job.comoct.octave_state = kept;
+    return text;
+}
+
 int ncmid(Job& job, int staff, int note) {
     const All& a = job.all;
     int count = a.clef_change_count[staff];

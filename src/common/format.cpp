@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,40 @@ std::string right_align(std::string_view text, int w) {
     return out;
 }
 
+// printf's "%.*f" digits of a finite v >= 0 when v < 1e9 and d <= 9, by exact
+// integer arithmetic: v = m * 2^e, and v * 10^d is rounded to the nearest
+// integer with exact ties to even, as printf rounds the exact binary value.
+bool fast_fixed(double v, int d, std::string& out) {
+    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return false;
+    int exp = 0;
+    const double frac = std::frexp(v, &exp);  // v = frac * 2^exp, frac in [0.5, 1) (0 for v = 0)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 significant bits
+    const int shift = 53 - exp;  // v = m / 2^shift; shift >= 23 because v < 2^30
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[d];  // < 2^83
+    std::uint64_t q = 0;
+    if (shift < 128) {
+        const unsigned __int128 whole = scaled >> shift;
+        const unsigned __int128 rest = scaled - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        q = static_cast<std::uint64_t>(whole);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }
+    const std::uint64_t int_part = q / kPow10[d], frac_part = q % kPow10[d];
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int k = 0; k < d; ++k) *--p = static_cast<char>('0' + (frac_part / kPow10[k]) % 10);
+    if (d > 0) *--p = '.';
+    std::uint64_t i = int_part;
+    do {
+        *--p = static_cast<char>('0' + i % 10);
+        i /= 10;
+    } while (i != 0);
+    out.assign(p, buf + sizeof buf);
+    return true;
+}
+
 enum class Style { fixed, scientific };
 
 // printf's "%.*f" or "%.*e" of one non-negative value; keep_point is printf's
@@ -30,11 +65,15 @@ enum class Style { fixed, scientific };
 // rounds under its default rounding mode; to_chars does it without printf's
 // cost and falls back to printf only for texts longer than its buffer.
 std::string print_value(Style style, bool keep_point, int precision, double value) {
+    std::string out;
+    if (style == Style::fixed && fast_fixed(value, precision, out)) {
+        if (keep_point && precision == 0) out.push_back('.');
+        return out;
+    }
     char buf[384];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value,
                                    style == Style::fixed ? std::chars_format::fixed : std::chars_format::scientific,
                                    precision);
-    std::string out;
     if (ec == std::errc{}) {
         out.assign(buf, end);
     } else {

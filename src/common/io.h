@@ -15,8 +15,13 @@ class Io {
 public:
     virtual ~Io() = default;
 
-    // Console (unit 6): the text is written exactly as given.
+    // Console (unit 6): the text is written exactly as given. It may wait in
+    // a buffer; a line end goes out at the latest some tens of milliseconds
+    // after the text before it, and everything goes out at flush.
     virtual void console(std::string_view text) = 0;
+    // Standard error: one-line diagnostics for editors and build logs, written
+    // at once (after the console text that waits, so that the two keep their order).
+    virtual void diagnostic(std::string_view text) { (void)text; }
     // Standard input (unit 5): one line without its line end; false at end of input.
     virtual bool read_line(std::string& line) = 0;
     // Standard input: one character, or -1 at end of input.
@@ -27,12 +32,23 @@ public:
     virtual bool read_file(const std::string& path, std::string& contents) = 0;
     // Create or overwrite a file with the given bytes; false on failure.
     virtual bool write_file(const std::string& path, std::string_view bytes) = 0;
-    // Append bytes to a file (created when missing); false on failure.
+    // Append bytes to a file (created when missing). The bytes may wait in a
+    // buffer until flush; false when they or earlier bytes of the file could
+    // not be written.
     virtual bool append_file(const std::string& path, std::string_view bytes) = 0;
     virtual bool rename_file(const std::string& from, const std::string& to) = 0;
     virtual void remove_file(const std::string& path) = 0;
 
     virtual std::optional<std::string> getenv(const std::string& name) = 0;
+
+    // Why no file can be created in the folder ("does not exist", "is not a
+    // folder", "cannot be written (...)"); empty when files can be created there.
+    virtual std::string folder_problem(const std::string& folder) { (void)folder; return ""; }
+
+    // Writes out everything that waits: the console text and the bytes
+    // appended to files. False when bytes of an appended file could not be
+    // written, now or before.
+    virtual bool flush() = 0;
 };
 
 // The real process: stdout, stdin, the file system and the environment.
@@ -41,6 +57,7 @@ public:
     RealIo();
     ~RealIo() override;
     void console(std::string_view text) override;
+    void diagnostic(std::string_view text) override;
     bool read_line(std::string& line) override;
     int read_char() override;
     bool file_exists(const std::string& path) override;
@@ -50,6 +67,8 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    std::string folder_problem(const std::string& folder) override;
+    bool flush() override;
 
 private:
     struct OpenFiles;
@@ -61,12 +80,14 @@ private:
 class MemoryIo : public Io {
 public:
     std::string console_text;
+    std::string diagnostic_text;  // what went to standard error
     std::string stdin_text;
     std::size_t stdin_pos = 0;
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> env;
 
     void console(std::string_view text) override;
+    void diagnostic(std::string_view text) override { diagnostic_text.append(text); }
     bool read_line(std::string& line) override;
     int read_char() override;
     bool file_exists(const std::string& path) override;
@@ -76,6 +97,7 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    bool flush() override { return true; }
 };
 
 }  // namespace zuv

@@ -1,5 +1,6 @@
 #include "driver/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
@@ -11,12 +12,22 @@ namespace zuv {
 
 namespace {
 
+void to_console(Job& job, std::string_view text) {
+    ++job.output_writes;
+    job.io.console(text);
+}
+
+void to_log(Job& job, std::string_view text) {
+    ++job.output_writes;
+    job.io.append_file(job.log_path, text);
+}
+
 // A progress line of outbar stays open until the next line of any kind.
 void close_progress(Job& job) {
     if (!job.progress_open) return;
     job.progress_open = false;
-    job.io.console("\n");
-    if (job.log_open) job.io.append_file(job.log_path, "\r\n");
+    to_console(job, "\n");
+    if (job.log_open) to_log(job, "\r\n");
 }
 
 }  // namespace
@@ -28,14 +39,14 @@ void console_line(Job& job, std::string_view text) {
     std::string s = " ";
     s.append(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_raw(Job& job, std::string_view text) {
     close_progress(job);
     std::string s(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_empty(Job& job) { console_raw(job, ""); }
@@ -45,7 +56,7 @@ void log_line(Job& job, std::string_view text) {
     if (!job.log_open) return;
     std::string s(text);
     s.append("\r\n");
-    job.io.append_file(job.log_path, s);
+    to_log(job, s);
 }
 
 void printl(Job& job, std::string_view text) {
@@ -57,7 +68,16 @@ void write_zuvaerr(Job& job, int line) {
     job.io.write_file("zuvaerr.dat", fmt_i(line, 6) + "\r\n");
 }
 
-void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message) {
+LinePlace place_of_stored_line(const Job& job, int k) {
+    return LinePlace{job.inbuff.source_name(k), job.inbuff.file_line(k)};
+}
+
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message, Severity severity) {
+    errmsg_at(job, place_of_stored_line(job, job.c1omget.line_no), line, column, bar, message, severity);
+}
+
+void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int column, int bar,
+               std::string_view message, Severity severity) {
     std::string full = padded(line, kLineLen);
     std::string shown;
     int marker = column;
@@ -69,11 +89,11 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     }
     console_empty(job);
 
-    const C1omget& g = job.c1omget;
-    int reported_line = g.line_no - g.include_line_total;
+    // The line as the file itself numbers it, comment lines counted; a line
+    // of an include file is numbered within that file.
+    int reported_line = place.line;
     int reported_bar = bar;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
-        reported_line = g.line_no - g.include_start_line + 1;
+    if (!place.include_file.empty()) {
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }
@@ -93,9 +113,23 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     log_line(job, " " + shown);
     console_raw(job, blanks + "^");
     log_line(job, blanks + "^");
+
+    const std::string& file = place.include_file.empty() ? job.input_file : place.include_file;
+    job.io.diagnostic(file + ":" + fmt_int(reported_line) + ":" + fmt_int(std::max(column, 1)) + ": " +
+                      (severity == Severity::warning ? "warning: " : "error: ") + std::string(shown_message) + "\n");
 }
 
-void stop1(Job&) { throw Stop{1}; }
+void stop1(Job& job) {
+    job.io.flush();
+    throw Stop{1};
+}
+
+bool flush_output(Job& job) {
+    if (job.io.flush()) return true;
+    console_line(job, "Cannot write the log file " + job.log_path);
+    job.io.flush();
+    return false;
+}
 
 void multibar_rest_line(Job& job, int first, int last) {
     const std::string text = " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(last, 4);
@@ -115,8 +149,8 @@ void outbar(Job& job, int bar, int& column) {
     } else {
         column += width;
     }
-    job.io.console(item);
-    if (job.log_open) job.io.append_file(job.log_path, item);
+    to_console(job, item);
+    if (job.log_open) to_log(job, item);
     job.progress_open = true;
 }
 

@@ -1,5 +1,7 @@
 #include "input/store.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/job.h"
 #include "common/text.h"
@@ -12,10 +14,33 @@ std::string Inbuff::line_text(int k) const {
     return store_text.substr(static_cast<std::size_t>(line_start(k)), static_cast<std::size_t>(store_line_len[k]));
 }
 
+int Inbuff::file_line(int k) const {
+    if (k < 1 || store_line_count < 1) return 0;
+    return store_line_origin[static_cast<std::size_t>(std::min(k, store_line_count))];
+}
+
+std::string Inbuff::source_name(int k) const {
+    if (k < 1 || store_line_count < 1) return "";
+    int source = store_line_source[static_cast<std::size_t>(std::min(k, store_line_count))];
+    if (source < 1 || source > static_cast<int>(include_names.size())) return "";
+    return include_names[static_cast<std::size_t>(source - 1)];
+}
+
 int Inbuff::line_start(int k) const {
     int pos = 0;
     for (int i = 1; i < k; ++i) pos += store_line_len[i];
     return pos;
+}
+
+void refuse_long_record(Job& job, std::string_view record, const std::string& include_file, int file_line) {
+    if (!record.empty() && record.front() == '%') return;  // comment lines may be of any length
+    std::size_t last = record.find_last_not_of(' ');
+    std::size_t len = last == std::string_view::npos ? 0 : last + 1;
+    if (len <= static_cast<std::size_t>(kLineLen)) return;
+    errmsg_at(job, LinePlace{include_file, file_line}, std::string(record.substr(0, kLineLen)), kLineLen, 0,
+              "This line has " + fmt_int(static_cast<int>(len)) + " characters; a line holds at most " +
+                  fmt_int(kLineLen) + ". Break it in two at a blank!");
+    stop1(job);
 }
 
 void getbuf(Job& job, std::string& field) {
@@ -76,7 +101,7 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int number_line(Job& job, const Scanner& sc) {
-    return sc.pass1 ? job.c1omget.line_no : job.inbuff.store_line_next - 1;
+    return job.inbuff.file_line(sc.pass1 ? job.c1omget.line_no : job.inbuff.store_line_next - 1);
 }
 
 [[noreturn]] void unreadable_number(Job& job, const Scanner& sc, const std::string& text) {
@@ -135,7 +160,7 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
     auto fetch = [&]() {
         do {
             if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
-                printl(job, "The input ends inside the header, after line " + fmt_int(line_counter) +
+                printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
                                 ": the header needs twelve numbers, the names, the clef line and the path line");
                 stop1(job);
             }

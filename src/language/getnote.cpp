@@ -948,8 +948,8 @@ void options_symbol(Job& job) {
             case 'I':
             case 'a':
             case 'i': {
+                // The number starts right after the letter, as pass 1 reads it.
                 char which = ch;
-                next(job);  // the character before the number
                 float v = scan2::number(job, ch);
                 if (which == 'I') p.option_I = v;
                 if (which == 'a') p.option_a = v;

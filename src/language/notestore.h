@@ -227,6 +227,8 @@ namespace norn {
 constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
 constexpr int kSlurAway1 = 11;
 constexpr int kSlurAway2 = 12;
+constexpr int kStaccato = 11;         // ornament "."
+constexpr int kTenuto = 12;           // ornament "_"
 constexpr int kDotVariantM = 13;
 constexpr int kTrill = 7;             // ornament "T": trill with extension line
 constexpr int kTrillVariant = 15;     // ornament "Tt"

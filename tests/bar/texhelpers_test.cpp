@@ -78,6 +78,18 @@ TEST(Notefq, OctaveMarksFollowTheOctaveState) {
     run(-2, {{15, 23, "C", -2}, {22, 23, "{'C}", -1}});
 }
 
+TEST(Notefq, LocalLettersLeaveTheOctaveStateAlone) {
+    MemoryIo io;
+    Job job(io);
+    job.comoct.octave_state = 1;
+    EXPECT_EQ(notefq_local(job, 29, 35), "{`c}");
+    EXPECT_EQ(job.comoct.octave_state, 1);
+    EXPECT_EQ(notefq_local(job, 36, 35), "c");
+    job.comoct.octave_state = -2;
+    EXPECT_EQ(notefq_local(job, 29, 23), "{''C}");
+    EXPECT_EQ(job.comoct.octave_state, -2);
+}
+
 TEST(Upcaseq, RefusesWhatIsNoNoteLetter) {
     MemoryIo io;
     Job job(io);

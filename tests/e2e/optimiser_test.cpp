@@ -37,6 +37,22 @@ TEST(OptimiserE2e, SixtySystemsGiveTheKeptReportLogAndTex) {
     EXPECT_EQ(s.read("zuvaerr.dat"), "     0\r\n");
 }
 
+// Every run of pass 1 reads the input again when reading it warns: the
+// warning is shown once for each trial and once for the final run.
+TEST(OptimiserE2e, EveryTrialRepeatsAWarningOfTheInput) {
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 2 4 20 0\nPiano\nt\n./\n"
+                     "c44+ d e f | g4 a b c | d e f g | a b c d /\ne4 f g a | b c d e | f g a b | c d e f /\n");
+    auto r = s.run({"-o", "a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" Optimum located, numit:           1 ,  ncalls:           4\n"), std::string::npos);
+    std::size_t warnings = 0;
+    for (std::size_t at = r.console.find("*********WARNING*********"); at != std::string::npos;
+         at = r.console.find("*********WARNING*********", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 5u) << r.console;
+}
+
 TEST(OptimiserE2e, NeedsAPageCount) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 0 2 20 0\nPiano\nt\n./\nc0 | d0 | e0 /\n");

@@ -277,6 +277,18 @@ TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
 
 namespace {
 
+TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
+    auto lines = music_of("added_room");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar",
+                                "\\pnotes{1.41}\\ibbu1d3\\qb1c\\qb1d\\qb1e\\ast{.60}     \\sh f\\tbu1\\qb1f\\ibbu1{'a}3%",
+                                "\\qb1{`g}\\qb1{'a}\\qb1b\\tbu1\\qb1c\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\xbar", "\\pnotes{2.83}\\qu c\\fl d\\qu d\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
@@ -300,6 +312,16 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
     auto lines = music_of("raised_bar_number");
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\def\\raisebarno{9.5\\internote}%", "\\alaligne",
                                 "\\def\\raisebarno{3.5\\internote}%"}));
+}
+
+// Options with a number (AI, Ai, Aa) take it right after their letter, in
+// both passes: a one-digit number is read, not skipped.
+TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {
+    Scratch s;
+    s.write("a.zuv", "2 1 4 4 4 4 0 0 1 3 20 0\nPiano\nbt\n./\nAi1 Aa2 AI.5 c0 | d0 | e0 /\ne0 | f0 | g0 /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{13.0}\\relax"}));
 }
 
 }  // namespace
