@@ -698,10 +698,12 @@ void key_symbol(Job& job) {
     int n1 = nint(first);
     int n2 = nint(second);
     if (n1 == 0) {
+        // The MIDI file takes the new key from this point of the block on.
+        a.key_before_change = a.key;
+        a.key_change_time = a.voice_time[a.ivx];
         a.key = n2 + a.key_offset;
         // The next note carries it, also inside a bar: bar assembly writes it there.
         ibset(a.note_flags_2[a.ivx][a.nn[a.ivx] + 1], nf2::kKeyChange);
-        midi_key_change(job);
     } else {
         a.transposition = n1;
         a.key_offset = n2 - job.header2.key;

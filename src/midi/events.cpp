@@ -205,6 +205,22 @@ void bring_up_to_time(Job& job) {
     }
 }
 
+// Start of the bar being written within its block (64ths).
+int bar_start_in_block(const All& a) {
+    int bar_end = a.bar_in_block * a.lenbar + a.pickup_len;
+    if (a.pickup_len > 0) bar_end -= a.lenbar;
+    return bar_end - a.bar_len_cur;
+}
+
+// The key the MIDI pitches of the current note use: a key change of the block
+// takes effect at its own time.
+int key_at_current_note(const Job& job) {
+    const All& a = job.all;
+    if (a.key_change_time < 0) return a.key;
+    float t = static_cast<float>(bar_start_in_block(a)) + a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
+    return t + 0.001f < static_cast<float>(a.key_change_time) ? a.key_before_change : a.key;
+}
+
 // The bar being written is the block's multibar rest.
 bool multibar_rest_bar(const All& a) { return a.mbrest_bar > 0 && a.mbrest_bar == a.bar_in_block && a.mbrest_len > 1; }
 
@@ -458,10 +474,11 @@ void midi_note(Job& job, int voice, int note) {
     if (t < 0 || t >= job.commidi.track_count) return;
     All& a = job.all;
     float dur = fnote2(job, voice, note);
+    int key = key_at_current_note(job);
     if (btest(a.note_flags_5[voice][note], nf5::kRest)) {
         // The multibar rest stands for all its bars.
         if (multibar_rest_bar(a)) dur *= static_cast<float>(a.mbrest_len);
-        addmidi(job, t, 0, 0, a.key, dur, true, false);
+        addmidi(job, t, 0, 0, key, dur, true, false);
         return;
     }
     if (btest(a.note_flags_2[voice][note], nf2::kHasChord)) {
@@ -472,11 +489,11 @@ void midi_note(Job& job, int voice, int note) {
             int acc = 0;
             if (btest(w1, chord1::kHasAccid))
                 acc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
-            addmidi(job, t, igetbits(w1, 7, chord1::kLevel), acc, a.key, dur, false, false);
+            addmidi(job, t, igetbits(w1, 7, chord1::kLevel), acc, key, dur, false, false);
         }
         job.commidi.collecting = false;
     }
-    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], 3, nf3::kAccid), a.key, dur,
+    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], 3, nf3::kAccid), key, dur,
             false, false);
 }
 
@@ -484,6 +501,16 @@ void midi_bar_end(Job& job) {
     if (!midi_collecting(job)) return;
     Commidi& m = job.commidi;
     const All& a = job.all;
+    // The block's key change, at its time in this bar (a change after the
+    // block's last note comes at the end of its last bar).
+    int start = bar_start_in_block(a);
+    bool last_bar = a.bar_in_block == a.bar_count_blk;
+    if (a.key_change_time >= start && (a.key_change_time < start + a.bar_len_cur || last_bar)) {
+        int bar_time = m.midi_time;
+        m.midi_time += kTicksPer64th * std::min(a.key_change_time - start, a.bar_len_cur);
+        midievent(job, 'k', a.key, 0);
+        m.midi_time = bar_time;
+    }
     m.midi_time += kTicksPer64th * a.bar_len_cur * (multibar_rest_bar(a) ? a.mbrest_len : 1);
     if (job.p2drv.first_block && a.pickup_len > 0 && a.bar_in_block == 1)
         midievent(job, 'm', a.meter_den * a.lenbar / 64, a.meter_den);
@@ -498,10 +525,6 @@ void midi_bar_end(Job& job) {
 
 void midi_meter_change(Job& job) {
     if (midi_collecting(job)) midievent(job, 'm', job.all.meter_num, job.all.meter_den);
-}
-
-void midi_key_change(Job& job) {
-    if (midi_collecting(job)) midievent(job, 'k', job.all.key, 0);
 }
 
 void midi_ties_new_note(Job& job) {

@@ -44,9 +44,9 @@ void midi_note(Job& job, int voice, int note);
 void midi_bar_end(Job& job);
 
 // The pass-2 reader, on a meter change "m" (after meter_num and meter_den are
-// set) and on a key change "K" (after the new key is set).
+// set). A key change "K" reaches the file at its own time, from the bar end
+// (midi_bar_end).
 void midi_meter_change(Job& job);
-void midi_key_change(Job& job);
 
 // Slur and tie drawing, for entries that are plain ties "t" or slurs without a
 // letter: midi_ties_new_note when the note's entries are first looked at, then

@@ -193,6 +193,15 @@ const std::vector<MidiCase> kMidiCases = {
      kMidiTwoStaves + "It120 c0 //\ne0 /\ng0 /\nrm3 /\nrm3 /\nc0 //\ne0 /\ng0 /\n", 3,
      {"3, 0, Note_on_c, 1, 52, 127", "3, 950, Note_off_c, 1, 52, 0", "3, 3840, Note_on_c, 1, 52, 127",
       "3, 4790, Note_off_c, 1, 52, 0"}},
+    {"a key change in the middle of a bar sounds from there on",
+     kMidiOneStaff + "It120 f24 f | f K+0+1 f /\n", 2,
+     {"2, 0, Note_on_c, 0, 65, 127", "2, 470, Note_off_c, 0, 65, 0", "2, 480, Note_on_c, 0, 65, 127",
+      "2, 950, Note_off_c, 0, 65, 0", "2, 960, Note_on_c, 0, 65, 127", "2, 1430, Note_off_c, 0, 65, 0",
+      "2, 1440, Note_on_c, 0, 66, 127", "2, 1910, Note_off_c, 0, 66, 0"}},
+    {"the key change's event stands at its time", kMidiOneStaff + "It120 f24 f | f K+0+1 f /\nf04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 1440, Key_signature, 1, \"major\""}, "Key_signature"},
+    {"a key change at a bar line of the block", kMidiOneStaff + "It120 f04 | K+0-1 b04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 960, Key_signature, -1, \"major\""}, "Key_signature"},
 };
 
 TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
