@@ -24,17 +24,15 @@ int ticks_of(float dur64) { return static_cast<int>(std::lround(dur64 * static_c
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
 
+// A track's buffer starts with room for kMidiTrackBytes and grows as a long
+// piece needs: a MIDI track may be far longer, and no event is dropped.
 void put_byte(Job& job, int t, int byte) {
     MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
-    if (tr.bytes.size() < static_cast<std::size_t>(kMidiTrackBytes) + 1)
-        tr.bytes.assign(static_cast<std::size_t>(kMidiTrackBytes) + 1, 0);
-    if (tr.imidi >= kMidiTrackBytes) {
-        console_empty(job);
-        console_line(job, "MIDI track " + fmt_int(t) + " needs more than " + fmt_int(kMidiTrackBytes) +
-                              " bytes, stopping");
-        stop1(job);
-    }
-    tr.bytes[static_cast<std::size_t>(++tr.imidi)] = static_cast<std::uint8_t>(byte & 0xFF);
+    std::size_t next = static_cast<std::size_t>(tr.imidi) + 1;
+    if (tr.bytes.size() <= next)
+        tr.bytes.resize(std::max(2 * tr.bytes.size(), static_cast<std::size_t>(kMidiTrackBytes) + 1), 0);
+    tr.imidi += 1;
+    tr.bytes[next] = static_cast<std::uint8_t>(byte & 0xFF);
     tr.bytes_reached = std::max(tr.bytes_reached, tr.imidi);
 }
 
@@ -276,16 +274,6 @@ int midi_pitch(Job& job, int t, int level, int acc, int key) {
     return pitch + m.track_transpose[static_cast<std::size_t>(t)];
 }
 
-void chkimidi(Job& job, int track) {
-    const Commidi& m = job.commidi;
-    if (track < 0 || track >= kMidiTrackSlots || m.track[static_cast<std::size_t>(track)].imidi < kMidiTrackBytes) return;
-    console_empty(job);
-    console_line(job, "Midi file is too long! It will be corrupted or worse");
-    std::string counts = "imidi:  ";
-    for (int t = 0; t <= 3; ++t) counts += fmt_i(m.track[static_cast<std::size_t>(t)].imidi, 8);
-    console_line(job, counts);
-}
-
 void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool rest, bool filler) {
     Commidi& m = job.commidi;
     if (track < 0 || track >= kMidiTrackSlots) return;
@@ -312,7 +300,6 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
             tr.carried_found.count = 0;
         }
     }
-    chkimidi(job, track);
 }
 
 void midievent(Job& job, char kind, int value, int value2) {
@@ -351,7 +338,6 @@ void midievent(Job& job, char kind, int value, int value2) {
         put_byte(job, t, 0);
     }
     m.midi_last_time = m.midi_time;
-    chkimidi(job, t);
 }
 
 int midi_track_of_voice(const Job& job, int voice) {

@@ -27,7 +27,7 @@ struct MidiAccidentals {
 // The events of one track and what is needed to go on adding to it.
 struct MidiTrack {
     int imidi = 0;                    // bytes stored so far (positions 1..imidi)
-    std::vector<std::uint8_t> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
+    std::vector<std::uint8_t> bytes;  // at least kMidiTrackBytes + 1 elements (grows), position 0 unused
     int bytes_reached = 0;            // the highest position stored since the buffer was cleared
     float rest_pending = 0;           // rest (64th notes) not yet written
     MidiAccidentals bar_acc;          // accidentals in force in the current bar

@@ -220,3 +220,30 @@ TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// 500 bars of eighths fill one track with 32000 bytes: both files are written
+// and the MIDI file holds every note (the fixture is also typeset).
+TEST(MidiFile, LongPieceKeepsEveryNote) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/long_piece.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(s.exists("a.tex"));
+    EXPECT_NE(r.console.find("  Bytes used: 32000    21\n"), std::string::npos) << r.console;
+    std::vector<std::string> on, off;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2)) {
+        if (l.find("Note_on_c") != std::string::npos) on.push_back(l);
+        if (l.find("Note_off_c") != std::string::npos) off.push_back(l);
+    }
+    ASSERT_EQ(on.size(), 4000u);
+    EXPECT_EQ(off.size(), 4000u);
+    EXPECT_EQ(on.front(), "2, 0, Note_on_c, 0, 60, 127");
+    // The last bar's last eighth: 499 bars and seven eighths in.
+    EXPECT_EQ(on.back(), "2, 479880, Note_on_c, 0, 67, 127");
+    EXPECT_EQ(off.back(), "2, 479990, Note_off_c, 0, 67, 0");
+}
+
+}  // namespace
