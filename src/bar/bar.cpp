@@ -184,6 +184,15 @@ GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
     return gm;
 }
 
+// The segno over every staff, at the segment whose first note of voice 1 carries it.
+void write_segno(Job& job) {
+    const All& a = job.all;
+    std::string mark = "\\segnoo" + istring(job.comtrill.segno_offset) + "9";
+    std::string text = "\\znotes" + mark;
+    for (int iv = 2; iv <= a.staff_count; ++iv) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)] + mark;
+    texline(job, text + "\\en%");
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -204,6 +213,7 @@ void make2bar(Job& job, BarLayout& lay) {
         int fv = a.event_voice[static_cast<std::size_t>(first)];
         int fn = a.event_note[static_cast<std::size_t>(first)];
         std::uint32_t ff4 = a.note_flags_4[fv][fn];
+        if (fv == 1 && btest(a.note_orn[fv][fn], norn::kSegnoSegment)) write_segno(job);
         bool clef_segment = btest(ff4, nf4::kBarClefChange);
         if (clef_segment) {
             for (int e = first; e <= last; ++e) {

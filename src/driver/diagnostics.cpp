@@ -79,11 +79,12 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     }
     console_empty(job);
 
-    const C1omget& g = job.c1omget;
-    int reported_line = g.line_no - g.include_line_total;
+    // The line as the file itself numbers it, comment lines counted; a line
+    // of an include file is numbered within that file.
+    const int stored = job.c1omget.line_no;
+    int reported_line = job.inbuff.file_line(stored);
     int reported_bar = bar;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
-        reported_line = g.line_no - g.include_start_line + 1;
+    if (!job.inbuff.source_name(stored).empty()) {
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }

@@ -1,5 +1,6 @@
 #include "driver/optimiser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -13,7 +14,16 @@
 
 namespace zuv {
 
+namespace {
+
+// The systems the tables hold: with npages 0 the header's nsyst counts bars
+// per system, not systems, and may exceed the tables until pass 1 refuses it.
+int table_count(int n) { return std::clamp(n, 0, kMaxSystems); }
+
+}  // namespace
+
 void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
+    n = table_count(n);
     long double sum = 0, squares = 0;
     for (int i = 1; i <= n; ++i) {
         sum += x[static_cast<std::size_t>(i)];
@@ -25,6 +35,7 @@ void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, f
 }
 
 void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
+    n = table_count(n);
     for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j)
@@ -46,6 +57,7 @@ void list_line(Job& job, const ListLine& line) {
 
 // The bars-per-system list in rows of at most 20, each value in 3 characters.
 void list_rows(Job& job, const Bars& bars, int n) {
+    n = table_count(n);
     for (int first = 1; first <= n; first += 20) {
         std::string row = "     ";
         for (int s = first; s <= std::min(n, first + 19); ++s) row += fmt_i(bars[static_cast<std::size_t>(s)], 3);
@@ -94,7 +106,7 @@ void optimise(Job& job) {
             initial = bars;
             first = false;
         }
-        int n = job.nsyst;
+        int n = table_count(job.nsyst);
         sortpoe(n, current.measures, order);
         if (n < 1) break;
         bool improved = false;

@@ -95,6 +95,40 @@ TEST(Driver, CommandLineRefusals) {
     }
 }
 
+TEST(Driver, HelpAndVersionAloneOnTheCommandLine) {
+    Scratch s;
+    auto version = s.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.console, "zuv " ZUV_VERSION "\n");
+    auto help = s.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.console.rfind("Usage: zuv [-o] <job>\n", 0), 0u);
+    EXPECT_NE(help.console.find("tutorial.md"), std::string::npos);
+    EXPECT_FALSE(s.exists("--help.zul"));
+    EXPECT_FALSE(s.exists("zuvaerr.dat"));
+}
+
+TEST(Driver, HelpAndVersionKeepEveryOtherCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    // Beside another argument they are what any other word would be there.
+    const Case cases[] = {
+        {{"--help", "song"}, " Illegal option on command line\n"},
+        {{"song", "--version"}, " Illegal option on command line\n"},
+        {{"-o", "--help"}, " Cannot find file --help.zuv" + std::string(47 - 10, ' ') + "\n"},
+        {{"--version", "a", "b"}, " Cannot find file --version.zuv" + std::string(47 - 13, ' ') + "\n"},
+        {{"--helpme"}, " Cannot find file --helpme.zuv" + std::string(47 - 12, ' ') + "\n"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        auto r = s.run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.console, c.message) << c.args[0];
+    }
+}
+
 TEST(Driver, ThreeArgumentsTakeTheFirstAsJobName) {
     Scratch s;
     s.write("song.zuv", kHeader);

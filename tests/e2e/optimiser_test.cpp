@@ -62,4 +62,18 @@ TEST(OptimiserE2e, NeedsAPageCount) {
     EXPECT_FALSE(s.exists("a.tex"));
 }
 
+// With npages 0 the header's nsyst counts bars per system; one of 126 or more
+// must not overrun the optimiser's tables before the refusal is reached.
+TEST(OptimiserE2e, BarsPerSystemBeyondTheSystemTablesStillReachTheRefusal) {
+    for (const char* nsyst : {"126", "127", "999"}) {
+        Scratch s;
+        s.write("a.zuv", std::string("1 1 4 4 4 4 0 0 0 ") + nsyst + " 20 0.0\nPiano\nt\n./\nc4 d e f /\n");
+        auto r = s.run({"-o", "a"});
+        EXPECT_EQ(r.status, 1) << nsyst;
+        EXPECT_NE(r.console.find(" Sorry, must have npages>0 for optimization.\n"), std::string::npos)
+            << nsyst << r.console;
+        EXPECT_FALSE(s.exists("a.tex")) << nsyst;
+    }
+}
+
 }  // namespace
