@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -12,6 +11,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "common/paths.h"
+#include "common/reset.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/slurs.h"
@@ -68,20 +68,17 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
 
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
-    job.comslur = Comslur{};
-    job.comsln = Comsln{};
-    job.comtitl = Comtitl{};
-    job.p2opt = Pass2Options{};
-    job.p2tex = Pass2Tex{};
-    job.final_spaces = FinalSpaces{};
-    job.barasm = BarAssembly{};
-    job.combeam = Combeam{};
-    job.comoct = Comoct{};
-    job.combc = Combc{};
-    // In place: a fresh record built beside it and copied would pass over
-    // its large tables twice.
-    std::destroy_at(&job.all);
-    std::construct_at(&job.all);
+    reset_record(job.comslur);
+    reset_record(job.comsln);
+    reset_record(job.comtitl);
+    reset_record(job.p2opt);
+    reset_record(job.p2tex);
+    reset_record(job.final_spaces);
+    reset_record(job.barasm);
+    reset_record(job.combeam);
+    reset_record(job.comoct);
+    reset_record(job.combc);
+    reset_record(job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
