@@ -7,6 +7,7 @@
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
 #include "bar/notex.h"
+#include "bar/room.h"
 #include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
@@ -38,11 +39,6 @@ std::string spacing_text(float w) {
     int h = static_cast<int>(std::lround(100 * w));
     if (w > 0.095f) return "0." + fmt_i(h, 2);
     return "0.0" + fmt_i(h, 1);
-}
-
-float segment_width(const Job& job, const BarLayout& lay, int s) {
-    float sq = lay.seg_squeeze[static_cast<std::size_t>(s)];
-    return sq * feon2(job, job.comnsp.seg_gap[static_cast<std::size_t>(s)] / sq);
 }
 
 int staff_of_voice(Job& job, int v) {
@@ -184,6 +180,15 @@ GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
     return gm;
 }
 
+// The segno over every staff, at the segment whose first note of voice 1 carries it.
+void write_segno(Job& job) {
+    const All& a = job.all;
+    std::string mark = "\\segnoo" + istring(job.comtrill.segno_offset) + "9";
+    std::string text = "\\znotes" + mark;
+    for (int iv = 2; iv <= a.staff_count; ++iv) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)] + mark;
+    texline(job, text + "\\en%");
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -193,9 +198,11 @@ void make2bar(Job& job, BarLayout& lay) {
     std::array<bool, kMaxVoices + 1> saved_rest{};
     std::array<std::string, kMaxVoices + 1> saved_text{};
     std::array<bool, kMaxVoices + 1> saved_fermata{};
+    bool any_saved = false;  // some voice has a whole-bar rest waiting in saved_text
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
+    room_in_front(job, lay);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
         int first = lay.seg_first[static_cast<std::size_t>(s)];
@@ -203,6 +210,7 @@ void make2bar(Job& job, BarLayout& lay) {
         int fv = a.event_voice[static_cast<std::size_t>(first)];
         int fn = a.event_note[static_cast<std::size_t>(first)];
         std::uint32_t ff4 = a.note_flags_4[fv][fn];
+        if (fv == 1 && btest(a.note_orn[fv][fn], norn::kSegnoSegment)) write_segno(job);
         bool clef_segment = btest(ff4, nf4::kBarClefChange);
         if (clef_segment) {
             for (int e = first; e <= last; ++e) {
@@ -279,6 +287,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     }
                     if (figures) figure_at_note(job, t, line);
                     putshft(job, j, true, line);
+                    write_asks(job, s, v, t, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
                         int clef = 0, len = 0;
@@ -388,6 +397,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         notex(job, note);
                         if (centred) {
                             saved_rest[static_cast<std::size_t>(v)] = true;
+                            any_saved = true;
                             saved_text[static_cast<std::size_t>(v)] = note;
                             saved_fermata[static_cast<std::size_t>(v)] = btest(a.note_orn[v][j], kFermataBit);
                             lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
@@ -461,9 +471,7 @@ void make2bar(Job& job, BarLayout& lay) {
         a.mbrest_start_space = 0;
         if (a.mbrest_len >= 2) texline(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
     } else {
-        bool any = false;
-        for (int v = 1; v <= kMaxVoices; ++v) any = any || saved_rest[static_cast<std::size_t>(v)];
-        if (any) {
+        if (any_saved) {
             std::string text = "\\def\\atnextbar{\\znotes";
             for (int iv = 1; iv <= a.staff_count; ++iv) {
                 if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];

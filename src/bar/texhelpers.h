@@ -11,7 +11,8 @@ namespace zuv {
 
 struct Job;
 
-// The output line a producer is building (at most 80 characters kept).
+// The output line a producer is building. A piece of text longer than the
+// 72 characters of a line makes a longer line of its own; nothing is cut.
 struct OutLine {
     std::string text;
     int len() const { return static_cast<int>(text.size()); }

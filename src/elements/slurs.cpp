@@ -400,7 +400,6 @@ void linebreakties(Job& job, int& pass_flag) {
             text += "}";
         }
         text += "\\en%";
-        if (text.size() > 128) text.resize(128);
         texline(job, text);
     }
     pass_flag = 1 - pass_flag;

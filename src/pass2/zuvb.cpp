@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -16,6 +17,7 @@
 #include "language/getnote.h"
 #include "language/header.h"
 #include "midi/events.h"
+#include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
@@ -34,25 +36,32 @@ std::string short_fixed(float v, bool allow5) {
     return fmt_f(v, w, 1);
 }
 
-// The spacing measure of the system just ended, and the final widths of its placeholders.
+// The spacing measure of the system just ended, and the final widths of its
+// placeholders. The added room in front of notes is settled with the
+// measure: it comes out of the line's elastic spacing, so the line is still
+// filled exactly.
 void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
     const SystemRecord& s = d.sys;
-    float denom = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
-    float measure = denom != 0 ? (width - static_cast<float>(d.musicsize) * s.fixed -
-                                  0.4f * static_cast<float>(s.bars) - d.fixed_space_pt) /
-                                     denom
-                               : 0;
+    float units = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
+    float free_pt = width - static_cast<float>(d.musicsize) * s.fixed - 0.4f * static_cast<float>(s.bars) - d.fixed_space_pt;
+    SettledRoom room = settle_added_room(d.room.entries, free_pt, units);
+    float measure = units != 0 ? room.measure : 0;
     if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
-    for (const auto& [v, o] : d.ask_entries) {
+    for (int e : d.room.placeholders) {
+        float v = e >= 0 && static_cast<std::size_t>(e) < room.points.size() ? room.points[static_cast<std::size_t>(e)] : 0;
+        float o = e >= 0 && static_cast<std::size_t>(e) < d.room.entries.size()
+                      ? d.room.entries[static_cast<std::size_t>(e)].extra
+                      : 0;
+        if (v <= 0) o = -o;
         float value = measure != 0 ? v / measure - std::fabs(o) : 0;
         if (o > 0 && value <= 0) value = 0;
         job.final_spaces.ask_values.push_back(value);
     }
-    for (const auto& [units, points] : d.start_spaces)
-        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units));
+    for (const auto& [units_replaced, points] : d.start_spaces)
+        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units_replaced));
     d.fixed_space_pt = 0;
     d.fixed_space_units = 0;
-    d.ask_entries.clear();
+    d.room = SystemRoom{};
     d.start_spaces.clear();
 }
 
@@ -68,8 +77,10 @@ void reset_pass2_run(Job& job) {
     job.combeam = Combeam{};
     job.comoct = Comoct{};
     job.combc = Combc{};
-    All fresh;
-    job.all = fresh;
+    // In place: a fresh record built beside it and copied would pass over
+    // its large tables twice.
+    std::destroy_at(&job.all);
+    std::construct_at(&job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "pass2/added_room.h"
 #include "pass2/handover.h"
 
 namespace zuv {
@@ -36,7 +37,7 @@ struct Pass2Driver {
     float fixed_space_pt = 0;
     float fixed_space_units = 0;
     std::vector<std::pair<float, float>> start_spaces;  // (units replaced, points wanted)
-    std::vector<std::pair<float, float>> ask_entries;   // (space, offset) of the system's "\ask"
+    SystemRoom room;              // the system's added-space entries and "\ask" placeholders
     float bar_space_factor = 0;
     float space_unit_pt = 0;
     float after_rule_skip_pt = 0;
