@@ -11,6 +11,7 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/slurs.h"
@@ -197,7 +198,7 @@ void system_start(Run& r, int b) {
     All& a = job.all;
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
-    bool movement = opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // Slurs and ties still open are ended at the margin of the old system.
     d.slurs_continued = 0;
@@ -366,7 +367,7 @@ void system_start(Run& r, int b) {
             texline(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
             d.raise_restore = false;
         }
-        opt.movement_pending = 0;
+        if (movement) opt.movement_pending = 0;
     }
 
     if (opt.movement_continue_bars) {
@@ -387,7 +388,7 @@ void inside_system_changes(Run& r, int b) {
     Job& job = r.job;
     All& a = job.all;
     Pass2Driver& d = r.d;
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
     bool key_change = bar_has_key_change(job);
     int old_key = d.key_in_force, new_key = job.all.key;
     int k = (old_key < 0) != (new_key < 0) && old_key != 0 && new_key != 0 ? std::abs(new_key - old_key)
@@ -435,7 +436,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     bool requested = job.barasm.start_space_requested;
     if (!clefs && !requested) return;
     ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // The first gap of the bar: the shortest first note of the voices.
     float first_gap = 1000;
@@ -492,12 +493,18 @@ void bar_lines(Run& r, bool first_of_system) {
     Pass2Driver& d = r.d;
     All& a = job.all;
     std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
+    // An "R" at the end of the previous block asks for this bar's opening line.
+    if (d.bar_end_left_repeat) {
+        ibset(f4, nf4::kLeftRepeat);
+        d.bar_end_left_repeat = false;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'z': ibset(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne); break;
             case 'b': case 'E': break;
             default:
                 console_empty(job);
@@ -601,10 +608,10 @@ void end_of_piece(Run& r) {
     askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
     if (!r.optimizing) {
         console_empty(job);
-        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         console_line(job, "Done with second ZUV pass.");
         log_line(job, "");
-        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         log_line(job, " Done with second ZUV pass.  Now run TeX");
     }
 }
@@ -698,6 +705,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
+        d.bar_end_left_repeat = a.bar_end_left_repeat;
+        a.bar_end_left_repeat = false;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;
@@ -716,6 +725,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
+                              job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));

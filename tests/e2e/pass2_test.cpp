@@ -406,3 +406,25 @@ TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
+    auto lines = music_of("block_end_bars");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setzalaligne", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\setleftrepeat", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\setrightrepeat", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
+    auto lines = music_of("movement_in_block");
+    // The block's first system keeps the double bar asked at the end of the block before.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setdoublebar", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
+}
+
+}  // namespace
