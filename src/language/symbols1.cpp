@@ -654,6 +654,9 @@ void g1et_slur(Job& job) {
     char kind = peek1(job, scol);
     bool tie = kind == 't' || kind == '{' || kind == '}';
     bool ps = g.ps_slurs;
+    // Slurs and ties are drawn only as PostScript slurs, which the option
+    // Ap selects: refuse the first one that comes before it.
+    if (!ps) err1(job, scol, "Slurs and ties need Ap at the start of the first block!");
     int numbers = 0;
     char c = nextc(job);
     while (c != ' ') {
