@@ -32,11 +32,12 @@ constexpr float kDoubleDotRight = 2.14f;
 constexpr float kArpeggioReach = 1.01f;    // the arpeggio sign stands left of the chord
 constexpr float kClefReach = 2.3f;         // a small clef drawn before the note
 
-// Notes are measured when the room they have is less than this many times
-// what they need: the system's spacing may still shrink once its added room
-// is taken out of the line. Two bare heads side by side keep apart with far
-// less than their clearance, so they are measured only when nearly touching.
-constexpr float kRoomMargin = 1.35f;
+// Notes are measured when the room they have at the system's spacing from
+// pass 1 could fall short at the least spacing that added room may bring the
+// system down to (the rest have room at any spacing the system can get).
+// Two bare heads side by side keep apart with far less than their
+// clearance, so they are measured only when nearly touching.
+constexpr float kRoomMargin = 1.0f / kCrowdedShare;
 constexpr float kBareHeadMargin = 1.05f;
 
 int staff_of(const Job& job, int v) {
