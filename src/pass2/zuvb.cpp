@@ -303,9 +303,10 @@ void system_start(Run& r, int b) {
                 pt.large_interstaff = 1;
                 job.p2bar.effective_interstaff = 10;
             }
-            if (d.interstaff_scale_num > 0 && d.page_counter >= 2) {
-                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
-                d.interstaff_scale_num = -1;
+            float& scale_num = job.p2opt.interstaff_scale_num;
+            if (scale_num > 0 && d.page_counter >= 2) {
+                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * scale_num / job.p2opt.interstaff_scale_den;
+                scale_num = -1;
             }
             texline(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
@@ -423,6 +424,26 @@ void inside_system_changes(Run& r, int b) {
 }  // namespace
 
 namespace {
+
+// The grace groups that bar assembly left for the bar line just reached.
+void write_bar_end_graces(Job& job) {
+    for (const std::string& line : job.barasm.bar_end_lines) texline(job, line);
+    job.barasm.bar_end_lines.clear();
+}
+
+// The start space the last bar asked for, before the final bar line.
+void final_start_space(Job& job, Pass2Driver& d) {
+    BarAssembly& b = job.barasm;
+    if (b.start_space_requested && job.p2opt.movement_pending == 0) {
+        texline(job, "\\xardspace{    pt}%");
+        std::pair<float, float> entry{b.start_space_units, b.start_space_points + d.space_unit_pt};
+        d.start_spaces.push_back(entry);
+        d.fixed_space_pt += entry.second;
+        d.fixed_space_units += entry.first;
+    }
+    b.start_space_requested = false;
+    write_bar_end_graces(job);
+}
 
 // Start-of-bar space and clef changes at the start of a bar (before its music).
 void bar_start_space(Run& r, bool skip_placeholder) {
@@ -569,6 +590,7 @@ void end_of_piece(Run& r) {
     Pass2Tex& pt = job.p2tex;
     job.inbuff.store_pos = 0;
     job.inbuff.store_line_next = 1;
+    final_start_space(job, d);
     float width = d.hand.page_width_pt;
     if (d.hand.nsyst == 1) width *= (1 - job.p2bar.indent_fraction);
     end_system(job, d, width, r.measures, d.hand.nsyst);
@@ -753,6 +775,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             if (b == a.mbrest_bar) d.mbrest_redefine = true;
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
             bar_start_space(r, skip_placeholder);
+            write_bar_end_graces(job);
             if (d.new_system) {
                 read_system_record(job, r.next_sys);
                 d.bar_space_factor = r.next_sys.points_per_unit;

@@ -289,6 +289,28 @@ TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
 
 namespace {
 
+TEST(Pass2, AGraceGroupAtTheBarEndGetsItsRoomBeforeTheBarLine) {
+    auto lines = music_of("grace_bar_end");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibu1d1\\qb1d\\qb1c\\qb1e\\tbu1\\qb1f\\en%", "% Bar count 4",
+                                "\\hardspace{ 2.0pt}%",
+                                "\\znotes\\settiny\\off{-12.5pt}\\ibu0f5\\zqb0f\\off{4.8pt}\\tbu0\\zqb0g%",
+                                "\\off{7.7pt}\\resetsize\\en%", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, InterstaffScaleGivenLaterAppliesToOnePage) {
+    auto lines = music_of("interstaff_scale");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{20.0}\\contpiece"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
+}
+
+}  // namespace
+
+namespace {
+
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
