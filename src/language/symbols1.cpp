@@ -546,6 +546,7 @@ void g1et_options(Job& job) {
             }
             case 'T':
                 // The options end here; the rest of the symbol is not read.
+                g.xtuplet_defs = true;
                 while (c != ' ') c = nextc(job);
                 break;
             case 'S':

@@ -646,7 +646,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         console_line(job, "Starting second ZUV pass");
         console_empty(job);
         log_line(job, "");
-        log_line(job, " Starting second ZUV pass");
+        log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
     ncalls += 1;
@@ -691,6 +691,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
     job.unit11.clear();
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
+    job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
