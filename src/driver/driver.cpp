@@ -8,6 +8,7 @@
 #include "driver/optimiser.h"
 #include "midi/midi_records.h"
 #include "midi/writer.h"
+#include "musicxml/musicxml.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
 
@@ -69,7 +70,21 @@ void assign_midi_channels(Job& job) {
     }
 }
 
-int run(Job& job, const std::vector<std::string>& args) {
+// "--musicxml" anywhere on the command line asks for the MusicXML file as well;
+// the other arguments are read as if it were not there.
+std::vector<std::string> take_musicxml_option(Job& job, const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--musicxml")
+            job.musicxml.on = true;
+        else
+            rest.push_back(a);
+    }
+    return rest;
+}
+
+int run(Job& job, const std::vector<std::string>& all_args) {
+    std::vector<std::string> args = take_musicxml_option(job, all_args);
     midi_defaults(job.commidi);
     job.commidi.version = job.version;
 
@@ -114,6 +129,7 @@ int run(Job& job, const std::vector<std::string>& args) {
     if (job.optimise) {
         // No MIDI file is written in this mode.
         optimise(job);
+        musicxml_write(job);
         return 0;
     }
     int first_call = 1;
@@ -121,6 +137,7 @@ int run(Job& job, const std::vector<std::string>& args) {
     if (job.commidi.midi_on) assign_midi_channels(job);
     zuvb(job, 1, job.system_measures, job.ncalls, false);
     midi_write_file(job);
+    musicxml_write(job);
     return 0;
 }
 
