@@ -500,17 +500,32 @@ std::string stem_of(Job& job, const BarLayout& lay, const Stream& s, int j, bool
     return dir == 'u' ? "up" : "down";
 }
 
-// Beam levels of the notes of beam bi of the voice (rests carry none).
+// Beams a note of this type carries: one for an eighth, two for a 16th ...
+int beams_of_type(const std::string& type) {
+    static constexpr std::pair<const char*, int> kBeams[] = {
+        {"eighth", 1}, {"16th", 2}, {"32nd", 3}, {"64th", 4}, {"128th", 5}, {"256th", 6}};
+    for (const auto& [name, n] : kBeams)
+        if (type == name) return n;
+    return 0;
+}
+
+// Beam levels of the notes of beam bi of the voice (rests carry none): as many
+// as the note's type has, or the multiplicity the input forces. A beam that
+// joins fewer than two notes is none: the note keeps its flag.
 void set_beams(Job& job, const Stream& s, int bi, const std::map<int, NoteRef>& main_refs) {
     All& a = job.all;
     std::vector<std::pair<NoteRef, int>> notes;
+    int beamed = 0;
     for (int j = a.beam_first[s.voice][bi]; j <= a.beam_last[s.voice][bi]; ++j) {
         auto it = main_refs.find(j);
         if (it == main_refs.end() || btest(a.note_flags_5[s.voice][j], nf5::kRest)) continue;
-        int m = igetbits(a.note_flags_1[s.voice][j], 4, nf1::kBeamMult) - 8;
+        int m = btest(a.note_flags_4[s.voice][j], nf4::kForcedMultGiven)
+                    ? igetbits(a.note_flags_1[s.voice][j], 4, nf1::kBeamMult) - 8
+                    : beams_of_type(note_at(job.musicxml, it->second).type);
         notes.emplace_back(it->second, std::max(0, m));
+        if (m >= 1) ++beamed;
     }
-    if (notes.size() < 2) return;
+    if (beamed < 2) return;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         Note& n = note_at(job.musicxml, notes[i].first);
         for (int level = 1; level <= notes[i].second; ++level) {

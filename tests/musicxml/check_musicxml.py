@@ -109,6 +109,30 @@ EXPECT = {
             ".//measure[@number='1']/attributes/key[fifths='-1']": 1,
         },
     },
+    "notations": {
+        "graces": [(74, 960), (81, 1920), (83, 1920)],
+        "barlines": [("4", "right", "light-light", "", "", ""),
+                     ("7", "right", "none", "", "", ""),
+                     ("8", "right", "light-heavy", "", "", "")],
+        "count": {
+            ".//arpeggiate": 3,
+            ".//breath-mark": 1,
+            ".//caesura": 1,
+            ".//direction-type/segno": 1,
+            ".//direction-type/words": 1,
+            ".//measure[@number='2']/attributes/clef[sign='C'][line='3']": 1,
+            ".//forward": 1,
+            ".//time-modification": 5,
+            ".//tuplet[@type='start']": 2,
+            ".//note[time-modification]/dot": 1,
+            ".//fermata[@type='inverted']": 1,
+            ".//staccatissimo": 1,
+            ".//strong-accent": 1,
+            ".//accidental-mark[@placement='above']": 1,
+            ".//beam[@number='2']": 1,
+            ".//beam[@number='1']": 9,
+        },
+    },
     "left_out": {
         "count": {".//note": 5},
     },
@@ -354,7 +378,7 @@ def run_tests(zuv, source):
     print(f"{checked} MusicXML files checked, {compared} compared with their MIDI files")
     for p in problems:
         print("FAIL", p)
-    return 0 if not problems and compared >= 10 else 1
+    return 0 if not problems and compared >= 11 else 1
 
 
 # ---- Self-test: the checkers must reject broken files ----

@@ -42,7 +42,7 @@ def read_musicxml(path, collapse_multirests=False):
         transpose = {}       # staff -> semitones
         start = Fraction(0)
         open_ties = {}       # (voice, pitch) -> index into score.notes
-        pending_graces = []  # graces waiting for the onset of their note
+        pending_graces = {}  # voice -> graces waiting for the onset of their note
         score.measures[pid] = []
         rest_measures_left = 0   # measures of a multibar rest still to come after its first
         for measure in part.findall("measure"):
@@ -53,6 +53,7 @@ def read_musicxml(path, collapse_multirests=False):
                 rest_measures_left = int(multiple.text) - 1
             cursor = Fraction(0)
             longest = Fraction(0)
+            voice_end = {}   # voice -> end of its last note so far (in quarters from the start)
             last_onset = Fraction(0)
             for el in measure:
                 if el.tag == "attributes":
@@ -82,7 +83,7 @@ def read_musicxml(path, collapse_multirests=False):
                     pitch = midi_pitch(pitch_el) + transpose.get(staff, 0) if pitch_el is not None else None
                     if el.find("grace") is not None:
                         if pitch is not None:
-                            pending_graces.append((pid, pitch))
+                            pending_graces.setdefault(voice, []).append((pid, pitch))
                         continue
                     duration = Fraction(int(el.findtext("duration")), divisions)
                     if el.find("chord") is not None:
@@ -94,9 +95,9 @@ def read_musicxml(path, collapse_multirests=False):
                         longest = max(longest, cursor)
                     ticks_on = (start + onset) * TICKS_PER_QUARTER
                     ticks_len = duration * TICKS_PER_QUARTER
-                    for g in pending_graces:
+                    for g in pending_graces.pop(voice, []):
                         score.graces.append((g[0], g[1], ticks_on))
-                    pending_graces = []
+                    voice_end[voice] = start + onset + duration
                     if pitch is None:
                         continue
                     ties = [t.get("type") for t in el.findall("tie")]
@@ -112,10 +113,11 @@ def read_musicxml(path, collapse_multirests=False):
                     score.notes.append((pid, pitch, ticks_on, ticks_len))
                     if "start" in ties:
                         open_ties[key] = len(score.notes) - 1
-            # Graces after the last note of a measure lead to nothing: they keep the measure's end.
-            for g in pending_graces:
-                score.graces.append((g[0], g[1], (start + longest) * TICKS_PER_QUARTER))
-            pending_graces = []
+            # Grace notes after a voice's last note of the measure stand at that voice's end.
+            for voice, graces in pending_graces.items():
+                for g in graces:
+                    score.graces.append((g[0], g[1], voice_end.get(voice, start) * TICKS_PER_QUARTER))
+            pending_graces = {}
             score.measures[pid].append((measure.get("number"), start * TICKS_PER_QUARTER, longest * TICKS_PER_QUARTER))
             if not silent:
                 start += longest
