@@ -11,12 +11,22 @@ namespace zuv {
 
 namespace {
 
+void to_console(Job& job, std::string_view text) {
+    ++job.output_writes;
+    job.io.console(text);
+}
+
+void to_log(Job& job, std::string_view text) {
+    ++job.output_writes;
+    job.io.append_file(job.log_path, text);
+}
+
 // A progress line of outbar stays open until the next line of any kind.
 void close_progress(Job& job) {
     if (!job.progress_open) return;
     job.progress_open = false;
-    job.io.console("\n");
-    if (job.log_open) job.io.append_file(job.log_path, "\r\n");
+    to_console(job, "\n");
+    if (job.log_open) to_log(job, "\r\n");
 }
 
 }  // namespace
@@ -28,14 +38,14 @@ void console_line(Job& job, std::string_view text) {
     std::string s = " ";
     s.append(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_raw(Job& job, std::string_view text) {
     close_progress(job);
     std::string s(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_empty(Job& job) { console_raw(job, ""); }
@@ -45,7 +55,7 @@ void log_line(Job& job, std::string_view text) {
     if (!job.log_open) return;
     std::string s(text);
     s.append("\r\n");
-    job.io.append_file(job.log_path, s);
+    to_log(job, s);
 }
 
 void printl(Job& job, std::string_view text) {
@@ -69,11 +79,12 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     }
     console_empty(job);
 
-    const C1omget& g = job.c1omget;
-    int reported_line = g.line_no - g.include_line_total;
+    // The line as the file itself numbers it, comment lines counted; a line
+    // of an include file is numbered within that file.
+    const int stored = job.c1omget.line_no;
+    int reported_line = job.inbuff.file_line(stored);
     int reported_bar = bar;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
-        reported_line = g.line_no - g.include_start_line + 1;
+    if (!job.inbuff.source_name(stored).empty()) {
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }
@@ -95,7 +106,17 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     log_line(job, blanks + "^");
 }
 
-void stop1(Job&) { throw Stop{1}; }
+void stop1(Job& job) {
+    job.io.flush();
+    throw Stop{1};
+}
+
+bool flush_output(Job& job) {
+    if (job.io.flush()) return true;
+    console_line(job, "Cannot write the log file " + job.log_path);
+    job.io.flush();
+    return false;
+}
 
 void multibar_rest_line(Job& job, int first, int last) {
     const std::string text = " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(last, 4);
@@ -115,8 +136,8 @@ void outbar(Job& job, int bar, int& column) {
     } else {
         column += width;
     }
-    job.io.console(item);
-    if (job.log_open) job.io.append_file(job.log_path, item);
+    to_console(job, item);
+    if (job.log_open) to_log(job, item);
     job.progress_open = true;
 }
 

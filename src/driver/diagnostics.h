@@ -28,8 +28,13 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
 // Writes the integer right-aligned in 6 characters into zuvaerr.dat.
 void write_zuvaerr(Job& job, int line);
 
-// The orderly stop: exit status 1, nothing more is printed.
+// The orderly stop: exit status 1, nothing more is printed. What was
+// written to the console and the log so far goes out first.
 [[noreturn]] void stop1(Job& job);
+
+// Writes out everything the console and the log hold, at the end of a run.
+// False, after a console line saying so, when the log could not be written.
+bool flush_output(Job& job);
 
 // Appends "  Bar" and the bar number to the progress line, wrapping before column 80.
 void outbar(Job& job, int bar, int& column);

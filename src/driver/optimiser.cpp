@@ -1,17 +1,29 @@
 #include "driver/optimiser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "pass1/kept_parse.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
 
 namespace zuv {
 
+namespace {
+
+// The systems the tables hold: with npages 0 the header's nsyst counts bars
+// per system, not systems, and may exceed the tables until pass 1 refuses it.
+int table_count(int n) { return std::clamp(n, 0, kMaxSystems); }
+
+}  // namespace
+
 void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
+    n = table_count(n);
     long double sum = 0, squares = 0;
     for (int i = 1; i <= n; ++i) {
         sum += x[static_cast<std::size_t>(i)];
@@ -23,6 +35,7 @@ void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, f
 }
 
 void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
+    n = table_count(n);
     for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j)
@@ -44,6 +57,7 @@ void list_line(Job& job, const ListLine& line) {
 
 // The bars-per-system list in rows of at most 20, each value in 3 characters.
 void list_rows(Job& job, const Bars& bars, int n) {
+    n = table_count(n);
     for (int first = 1; first <= n; first += 20) {
         std::string row = "     ";
         for (int s = first; s <= std::min(n, first + 19); ++s) row += fmt_i(bars[static_cast<std::size_t>(s)], 3);
@@ -58,11 +72,15 @@ struct Trial {
 };
 
 // One measuring run of both passes with the bars-per-system list given
-// (or, on the first run, decided by pass 1 itself).
-Trial measure(Job& job, int first_call, Bars& bars) {
+// (or, on the first run, decided by pass 1 itself). Pass 1 reads the input
+// on the first run only; the later ones start from what it kept.
+Trial measure(Job& job, int first_call, Bars& bars, KeptParse& kept) {
     Trial t;
     int call = first_call;
-    zuva(job, call, job.nsyst, bars, true);
+    if (first_call)
+        zuva_keeping(job, call, job.nsyst, bars, true, kept);
+    else
+        zuva_from_kept(job, job.nsyst, bars, kept);
     zuvb(job, 0, t.measures, job.ncalls, true);
     poestats(job.nsyst, t.measures, t.mean, t.spread);
     return t;
@@ -79,15 +97,16 @@ void optimise(Job& job) {
     Trial current;
     bool first = true;
     std::array<int, kMaxSystems + 1> order{};
+    auto kept = std::make_unique<KeptParse>();
     while (true) {
         printl(job, "Starting an iteration");
-        current = measure(job, first ? 1 : 0, bars);
+        current = measure(job, first ? 1 : 0, bars, *kept);
         if (first) {
             initial_error = current.spread;
             initial = bars;
             first = false;
         }
-        int n = job.nsyst;
+        int n = table_count(job.nsyst);
         sortpoe(n, current.measures, order);
         if (n < 1) break;
         bool improved = false;
@@ -104,7 +123,7 @@ void optimise(Job& job) {
                 Bars trial_bars = bars;
                 trial_bars[static_cast<std::size_t>(iup)] += 1;
                 trial_bars[static_cast<std::size_t>(idown)] -= 1;
-                Trial trial = measure(job, 0, trial_bars);
+                Trial trial = measure(job, 0, trial_bars, *kept);
                 if (trial.spread < current.spread) {
                     improved = true;
                     bars = trial_bars;

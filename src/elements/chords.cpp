@@ -140,9 +140,12 @@ void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at)
         int who = at[static_cast<std::size_t>(level)];
         if (who > 0) ibset(a.chord_w1[static_cast<std::size_t>(who)], right ? chord1::kHeadRight : chord1::kHeadLeft);
     };
+    // Levels outside the occupancy table hold no head that could be marked.
+    const int low = std::max(c.chord_low_level, 0);
+    const int high = std::min(c.chord_high_level, static_cast<int>(at.size()) - 1);
     if (stem == 'u') {
         bool any = false;
-        for (int level = c.chord_low_level; level < c.chord_high_level; ++level) {
+        for (int level = low; level < high; ++level) {
             if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level + 1)] != 0) {
                 mark(level + 1, true);
                 any = true;
@@ -152,7 +155,7 @@ void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at)
         if (any) ibset(f5, nf5::kHeadRightR);
     } else {
         bool any = false;
-        for (int level = c.chord_high_level; level > c.chord_low_level; --level) {
+        for (int level = high; level > low; --level) {
             if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level - 1)] != 0) {
                 mark(level - 1, false);
                 any = true;

@@ -183,7 +183,10 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
         if (from_beam && place == Place::Below) level = std::min(level, beam_height);
         level += vshift;
 
-        std::string note = notefq(job, level, n.middle);
+        // The trill signs of "x" and "+" read their level inside a box of
+        // their own: its octave marks end with the box.
+        bool boxed = bit == 5 || bit == 6;
+        std::string note = boxed ? notefq_local(job, level, n.middle) : notefq(job, level, n.middle);
         addblank(note);
         std::string piece;
         if (trill)

@@ -119,7 +119,6 @@ struct All {
 
 // fbeam_flags bits.
 namespace fbeamopt {
-constexpr int kFlat = 0;     // "f"
 constexpr int kColon = 1;    // ":"
 constexpr int kJ = 2;        // "j"
 constexpr int kH = 3;        // "h"

@@ -174,11 +174,14 @@ std::string accidental_name(int acc) {
     }
 }
 
-void set_pitch(Note& n, int level, int alter) {
+// Step, octave and alteration of a level. MusicXML knows octaves 0 to 9 only:
+// a note beyond them is written in the nearest of them.
+void set_pitch(Job& job, Note& n, int level, int alter) {
     int octave = floor_div(level - 1, 7);
     n.step = level - 1 - 7 * octave;
-    n.octave = octave;
+    n.octave = std::max(0, std::min(9, octave));
     n.alter = alter;
+    if (n.octave != octave) leave_out(job, "the octaves of notes beyond octaves 0 to 9 (written in the nearest one)");
 }
 
 // The sounding alteration of a note at `level` with accidental code `acc`, by
@@ -385,7 +388,7 @@ std::vector<NoteRef> grace_group(Job& job, const Stream& s, int k) {
         n.grace = true;
         n.grace_slash = count == 1 && g.grace_slash[at(k)] != 0;
         bool carried = false;
-        set_pitch(n, level, sounding_alter(job, s.key, st, level, acc, false, carried));
+        set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, false, carried));
         n.voice = s.xml_voice;
         n.staff = s.xml_staff;
         static constexpr const char* kTypes[5] = {"quarter", "eighth", "16th", "32nd", "64th"};
@@ -694,7 +697,7 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
                 c.staff = s.xml_staff;
                 c.dur = dur;
                 bool from_carried = false;
-                set_pitch(c, cl, sounding_alter(job, s.key, st, cl, cacc, true, from_carried));
+                set_pitch(job, c, cl, sounding_alter(job, s.key, st, cl, cacc, true, from_carried));
                 if (from_carried) carried_used[cl] = st.carried[cl];
                 if (cacc != 0 && !btest(w1, chord1::kAccidHidden)) {
                     c.accidental = accidental_name(cacc);
@@ -705,7 +708,7 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
                 chord_notes.push_back(c);
                 chord_levels.push_back(cl);
             }
-            set_pitch(n, level, sounding_alter(job, s.key, st, level, acc, true, carried));
+            set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, true, carried));
             if (carried) carried_used[level] = st.carried[level];
             if (acc != 0 && !btest(f3, nf3::kOptI)) {
                 n.accidental = accidental_name(acc);

@@ -90,6 +90,35 @@ TEST(MusicXml, AFileThatCannotBeWrittenStopsTheRunAndLeavesNoTemporary) {
     EXPECT_TRUE(std::filesystem::is_directory(s.dir() / "a.musicxml"));
 }
 
+// The pitch of the first <note> of the file from `from` on: step, alter, octave, accidental.
+std::string pitch_after(const std::string& text, std::size_t& from) {
+    auto field = [&](const std::string& name, std::size_t a, std::size_t end) {
+        std::size_t p = text.find("<" + name + ">", a);
+        if (p == std::string::npos || p > end) return std::string("-");
+        p += name.size() + 2;
+        return text.substr(p, text.find('<', p) - p);
+    };
+    std::size_t a = text.find("<note>", from);
+    std::size_t end = text.find("</note>", a);
+    from = end;
+    return field("step", a, end) + field("alter", a, end) + field("octave", a, end) + " " +
+           field("accidental", a, end);
+}
+
+TEST(MusicXml, DoubleAccidentalsAsPrintedAndHeldInTheBar) {
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nFlute\nt\n./\nc44ss c bff c | c0 /\n");
+    auto r = s.run({"--musicxml", "a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::string text = s.read("a.musicxml");
+    std::size_t at = 0;
+    EXPECT_EQ(pitch_after(text, at), "C24 double-sharp");
+    EXPECT_EQ(pitch_after(text, at), "C24 -");  // held to the end of the bar
+    EXPECT_EQ(pitch_after(text, at), "B-23 flat-flat");
+    EXPECT_EQ(pitch_after(text, at), "C24 -");
+    EXPECT_EQ(pitch_after(text, at), "C-4 -");  // the next bar
+}
+
 TEST(MusicXml, AnEarlierFileStaysWhenTheRunStops) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nFlute\nt\n./\nc44 d e | g0 /\n");  // a bar too short

@@ -1,0 +1,110 @@
+// The fuzz entry point: one whole run of zuv on in-memory files.
+//
+// Input layout: the first byte chooses the run, the rest is the score.
+//   bit 0 set: "zuv -o j" (the layout optimiser), else "zuv j";
+//   bit 1 set: the text after the first line "%zuv.mod" goes into the global
+//              include file (found through ZUVMODDIR), the text before it
+//              into j.zuv.
+// A finding is a sanitizer report, an exit status other than 0 and 1, a run
+// that ends with 0 without its TeX file, or a MIDI file whose chunks do not
+// add up to its size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "common/io.h"
+#include "driver/driver.h"
+
+namespace {
+
+constexpr const char* kModSeparator = "\n%zuv.mod\n";
+
+[[noreturn]] void finding() { __builtin_trap(); }
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(s[at + k]);
+    return v;
+}
+
+// A standard MIDI file: a 6-byte header chunk and the number of track chunks
+// it announces, each as long as its length field says, and nothing after them.
+bool midi_well_formed(const std::string& mid) {
+    if (mid.size() < 14 || mid.compare(0, 4, "MThd") != 0 || be32(mid, 4) != 6) return false;
+    std::size_t tracks = static_cast<unsigned char>(mid[10]) << 8 | static_cast<unsigned char>(mid[11]);
+    std::size_t at = 14;
+    for (std::size_t t = 0; t < tracks; ++t) {
+        if (at + 8 > mid.size() || mid.compare(at, 4, "MTrk") != 0) return false;
+        std::size_t len = be32(mid, at + 4);
+        if (len < 4 || at + 8 + len > mid.size()) return false;
+        // Every track ends with the end-of-track meta event.
+        if (mid.compare(at + 8 + len - 3, 3, "\xFF\x2F\x00", 3) != 0) return false;
+        at += 8 + len;
+    }
+    return at == mid.size();
+}
+
+// Runs per mode of this process. With ZUV_FUZZ_COUNTS set, the counts go to
+// the file named by it and the process id (a line "plain N optimise M"),
+// every 4096 runs and at exit, for scripts/fuzz to add up.
+struct ModeCounts {
+    unsigned long long plain = 0, optimise = 0;
+    void save() const {
+        const char* base = std::getenv("ZUV_FUZZ_COUNTS");
+        if (!base) return;
+        std::string path = std::string(base) + "." + std::to_string(getpid());
+        if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fprintf(f, "plain %llu optimise %llu\n", plain, optimise);
+            std::fclose(f);
+        }
+    }
+    void count(bool optimised) {
+        (optimised ? optimise : plain) += 1;
+        if ((plain + optimise) % 4096 == 0) save();
+    }
+    ~ModeCounts() { save(); }
+};
+ModeCounts counts;
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned mode = data[0];
+    std::string score(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    zuv::MemoryIo io;
+    if (mode & 2) {
+        std::size_t cut = score.find(kModSeparator);
+        if (cut != std::string::npos) {
+            io.files["mod/zuv.mod"] = score.substr(cut + std::char_traits<char>::length(kModSeparator));
+            score.resize(cut + 1);
+            io.env["ZUVMODDIR"] = "mod/";
+        }
+    }
+    io.files["j.zuv"] = score;
+    std::vector<std::string> args = {"j"};
+    if (mode & 1) args.insert(args.begin(), "-o");
+
+    const int status = zuv::run_zuv(io, args);
+    counts.count(mode & 1);
+    if (status != 0 && status != 1) finding();
+    if (status == 0) {
+        bool tex = false;
+        for (const auto& [name, bytes] : io.files) {
+            if (ends_with(name, "j.tex")) tex = true;
+            if (name == "j.mid" && !midi_well_formed(bytes)) finding();
+        }
+        if (!tex) finding();
+    }
+    return 0;
+}
