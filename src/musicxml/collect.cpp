@@ -949,7 +949,8 @@ void musicxml_bar_start(Job& job) {
     mx::BarStart s;
     s.new_system = d.new_system && d.system_counter >= 1;
     s.new_page = s.new_system && d.system_in_page == 0;
-    s.movement = job.p2opt.movement_pending != 0;
+    // A movement break acts at the start of a system.
+    s.movement = s.new_system && job.p2opt.movement_pending != 0;
     if (a.meter_num != 0) {
         s.meter_change = true;
         x.timing_num = a.meter_num;
@@ -1046,7 +1047,7 @@ void musicxml_bar(Job& job, const BarLayout& lay) {
         m.implicit = implicit;
         m.left = left;
         part.measures.push_back(m);
-        if (bs.new_system || bs.movement) push_item(x, pi, print_element(bs.new_page));
+        if (bs.new_system) push_item(x, pi, print_element(bs.new_page));
 
         Attributes at;
         at.divisions = first_measure;
