@@ -564,7 +564,8 @@ Attributes key_attributes(int key) {
 
 // Writes one voice of the bar. A key change inside the bar is placed before
 // its note in the note's own voice and, in the first voice of every other
-// part, before the first note that starts at or after its time.
+// part, before the first note that starts at or after its time; every voice
+// spells its notes from that time on in the new key.
 void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<MidBarKey>& keys, bool key_stream) {
     All& a = job.all;
     MusicXmlExport& x = job.musicxml;
@@ -590,6 +591,8 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
             at.clefs.emplace_back(s.xml_staff, igetbits(f4, 3, nf4::kClefNumber));
             push_item(x, s.part, at);
         }
+        for (const MidBarKey& k : keys)
+            if (k.voice == s.voice ? j >= k.note : !(s.time < k.time)) s.key = job.all.key;
         for (auto it = keys_left.begin(); it != keys_left.end();) {
             bool here = it->voice == s.voice ? it->note == j
                                              : key_stream && it->part != s.part && !(s.time < it->time);
@@ -597,8 +600,7 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
                 ++it;
                 continue;
             }
-            s.key = job.all.key;
-            push_item(x, s.part, key_attributes(s.key));
+            push_item(x, s.part, key_attributes(job.all.key));
             it = keys_left.erase(it);
         }
         if (j > first && s.line == 1 && s.staff == 1 &&

@@ -119,6 +119,36 @@ TEST(MusicXml, DoubleAccidentalsAsPrintedAndHeldInTheBar) {
     EXPECT_EQ(pitch_after(text, at), "C-4 -");  // the next bar
 }
 
+TEST(MusicXml, AKeyChangeInsideABarReachesEveryPart) {
+    Scratch s;
+    // The key changes in the bass's first voice (the lower part) after its first
+    // half note; the bass's second voice and the treble follow it from that time.
+    s.write("a.zuv", "2 2 4 4 4 4 0 0 1 1 20 0\nBass\nTreble\nbt\n./\nf23 K+0+1 f23 | f03 //\n"
+                     "f42 f f f | f02 /\nf44 f f f | f04 /\n");
+    auto r = s.run({"--musicxml", "a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::string text = s.read("a.musicxml");
+    std::string treble = text.substr(text.find("<part id=\"P1\">"), text.find("<part id=\"P2\">") - text.find("<part id=\"P1\">"));
+    std::size_t at = 0;
+    EXPECT_EQ(pitch_after(treble, at), "F-4 -");
+    EXPECT_EQ(pitch_after(treble, at), "F-4 -");
+    std::size_t key = treble.find("<fifths>1</fifths>");
+    EXPECT_LT(at, key);
+    EXPECT_EQ(pitch_after(treble, at), "F14 -");
+    EXPECT_GT(at, key);
+    EXPECT_EQ(pitch_after(treble, at), "F14 -");
+    std::string bass = text.substr(text.find("<part id=\"P2\">"));
+    at = 0;
+    EXPECT_EQ(pitch_after(bass, at), "F-3 -");
+    EXPECT_EQ(pitch_after(bass, at), "F13 -");
+    EXPECT_EQ(pitch_after(bass, at), "F-2 -");  // the second voice
+    EXPECT_EQ(pitch_after(bass, at), "F-2 -");
+    EXPECT_EQ(pitch_after(bass, at), "F12 -");
+    EXPECT_EQ(pitch_after(bass, at), "F12 -");
+    EXPECT_EQ(pitch_after(bass, at), "F13 -");  // the next bar
+    EXPECT_EQ(bass.find("<fifths>1</fifths>", bass.find("<voice>2</voice>")), std::string::npos);
+}
+
 TEST(MusicXml, AnEarlierFileStaysWhenTheRunStops) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nFlute\nt\n./\nc44 d e | g0 /\n");  // a bar too short
