@@ -483,13 +483,12 @@ void trill_line(Job& job, const Stream& s, int j, NoteRef ref) {
 }
 
 // The stem of main note j: the beam's, else the stem rule of the TeX writer.
-std::string stem_of(Job& job, const BarLayout& lay, const Stream& s, int j, bool& beamed, int& beam) {
+std::string stem_of(Job& job, const BarLayout& lay, const Stream& s, int j, bool& beamed) {
     All& a = job.all;
     beamed = false;
     for (int bi = 1; bi <= lay.beam_count[static_cast<std::size_t>(s.voice)]; ++bi)
         if (j >= a.beam_first[s.voice][bi] && j <= a.beam_last[s.voice][bi]) {
             beamed = true;
-            beam = bi;
             return a.beam_dir[s.voice][bi] == 'u' ? "up" : "down";
         }
     int level = a.note_level[s.voice][j];
@@ -562,60 +561,181 @@ Attributes key_attributes(int key) {
     return at;
 }
 
-// Writes one voice of the bar. A key change inside the bar is placed before
-// its note in the note's own voice and, in the first voice of every other
-// part, before the first note that starts at or after its time; every voice
-// spells its notes from that time on in the new key.
+// Changes, marks and directions that come before note j in its voice: a clef
+// or key change inside the bar, the segno, the note's dynamics. A key change
+// inside the bar is placed before its note in the note's own voice and, in the
+// first voice of every other part, before the first note that starts at or
+// after its time; every voice spells its notes from that time on in the new key.
+void before_note(Job& job, Stream& s, int j, bool bar_start, const std::vector<MidBarKey>& keys,
+                 std::vector<MidBarKey>& keys_left, bool key_stream) {
+    const All& a = job.all;
+    MusicXmlExport& x = job.musicxml;
+    std::uint32_t f4 = a.note_flags_4[s.voice][j];
+    if (!bar_start && btest(f4, nf4::kClefChange)) {
+        Attributes at;
+        at.clefs.emplace_back(s.xml_staff, igetbits(f4, 3, nf4::kClefNumber));
+        push_item(x, s.part, at);
+    }
+    for (const MidBarKey& k : keys)
+        if (k.voice == s.voice ? j >= k.note : !(s.time < k.time)) s.key = a.key;
+    for (auto it = keys_left.begin(); it != keys_left.end();) {
+        bool here = it->voice == s.voice ? it->note == j : key_stream && it->part != s.part && !(s.time < it->time);
+        if (!here) {
+            ++it;
+            continue;
+        }
+        push_item(x, s.part, key_attributes(a.key));
+        it = keys_left.erase(it);
+    }
+    if (!bar_start && s.line == 1 && s.staff == 1 &&
+        (btest(f4, nf4::kLeftRepeat) || btest(f4, nf4::kRightRepeat) || btest(f4, nf4::kDoubleBar)))
+        leave_out(job, "repeats and double bars inside a bar");
+    if (btest(f4, nf4::kLiteralTeX)) leave_out(job, "literal TeX");
+    if (btest(a.note_orn[s.voice][j], 4)) {
+        Direction d = note_direction(s, "above");
+        d.types.push_back(Elem("segno"));
+        push_item(x, s.part, d);
+    }
+    if (btest(a.note_flags_5[s.voice][j], nf5::kDynamics)) note_dynamics(job, s, j);
+}
+
+// Type, dots, time modification and tuplet marks of note j lasting `dur`.
+void note_value(const Job& job, const Stream& s, int j, Rational dur, Note& n) {
+    const All& a = job.all;
+    const auto& durs = a.note_dur[s.voice];
+    std::uint32_t f3 = a.note_flags_3[s.voice][j], f4 = a.note_flags_4[s.voice][j];
+    if (durs[j] == 0 || (j > 1 && durs[j - 1] == 0)) {
+        // The xtuplet runs from its first note `start` to its last note `q`,
+        // the first one with a duration.
+        int q = j;
+        while (q < kMaxNotes && durs[q] == 0) ++q;
+        int start = durs[j] == 0 ? j : j - 1;
+        while (start > 1 && durs[start - 1] == 0) --start;
+        xtuplet_ratio(a, s.voice, start - 1, q, n.actual_notes, n.normal_notes);
+        plain_type(dur * mx::make_rational(n.actual_notes, n.normal_notes), n.type, n.dots);
+        if (j == start) {
+            n.tuplet = Elem("tuplet");
+            n.tuplet.attr("type", "start").attr("number", "1");
+            if (btest(f4, nf4::kXtupNoNumber)) n.tuplet.attr("show-number", "none");
+            int shown = igetbits(f3, 5, nf3::kXtupNumber);
+            if (shown > 0) n.tuplet.child(Elem("tuplet-actual").child(Elem("tuplet-number", std::to_string(shown))));
+        }
+        if (j == q) n.tuplet = Elem("tuplet").attr("type", "stop").attr("number", "1");
+    } else if (n.rest && (dur == mx::make_rational(a.bar_len_cur, 1) || btest(f4, nf4::kWholeBarRest))) {
+        n.measure_rest = true;
+    } else {
+        plain_type(dur, n.type, n.dots);
+    }
+}
+
+// The chord notes of main note j (its record order), spelled before the main
+// note as the MIDI output reads them. Marks whether one carries the arpeggio.
+std::vector<std::pair<Note, int>> chord_notes(Job& job, const Stream& s, int j, mx::AccidentalState& st,
+                                              std::map<int, int>& carried_used, bool& arpeggio) {
+    const All& a = job.all;
+    std::vector<std::pair<Note, int>> notes;
+    if (!btest(a.note_flags_2[s.voice][j], nf2::kHasChord)) return notes;
+    for (int k = 1; k <= a.chord_count; ++k) {
+        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != s.voice) continue;
+        int level = igetbits(w1, 7, chord1::kLevel);
+        int acc = btest(w1, chord1::kHasAccid)
+                      ? igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0)
+                      : 0;
+        Note c;
+        c.chord = true;
+        c.voice = s.xml_voice;
+        c.staff = s.xml_staff;
+        bool carried = false;
+        set_pitch(job, c, level, sounding_alter(job, s.key, st, level, acc, true, carried));
+        if (carried) carried_used[level] = st.carried[level];
+        if (acc != 0 && !btest(w1, chord1::kAccidHidden)) {
+            c.accidental = accidental_name(acc);
+            c.cautionary = btest(w1, chord1::kOptC);
+        }
+        if (btest(w1, chord1::kArpeggio)) arpeggio = true;
+        add_ornament_word(job, a.chord_w3[static_cast<std::size_t>(k)], c);
+        notes.emplace_back(c, level);
+    }
+    return notes;
+}
+
+// Writes note j (a rest, or a note with its chord notes) and returns the
+// written heads with their levels, the main note first.
+std::vector<std::pair<NoteRef, int>> write_heads(Job& job, const BarLayout& lay, const Stream& s, int j, Note n,
+                                                 std::map<int, int>& carried_used) {
+    const All& a = job.all;
+    MusicXmlExport& x = job.musicxml;
+    std::uint32_t f3 = a.note_flags_3[s.voice][j], orn = a.note_orn[s.voice][j];
+    std::vector<std::pair<NoteRef, int>> heads;
+    add_ornament_word(job, orn, n);
+    if (n.rest) {
+        heads.emplace_back(push_item(x, s.part, n), 0);
+        return heads;
+    }
+    mx::AccidentalState& st = x.accidentals[line_key(s.staff, s.line)];
+    bool arpeggio = btest(orn, norn::kArpeggio);
+    std::vector<std::pair<Note, int>> chord = chord_notes(job, s, j, st, carried_used, arpeggio);
+    int level = a.note_level[s.voice][j];
+    int acc = igetbits(f3, 3, nf3::kAccid);
+    bool carried = false;
+    set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, true, carried));
+    if (carried) carried_used[level] = st.carried[level];
+    if (acc != 0 && !btest(f3, nf3::kOptI)) {
+        n.accidental = accidental_name(acc);
+        n.cautionary = btest(a.note_flags_5[s.voice][j], nf5::kOptC);
+    }
+    bool beamed = false;
+    std::string stem = stem_of(job, lay, s, j, beamed);
+    bool long_note = n.type.empty() ? !(n.dur < mx::make_rational(64, 1))
+                                    : n.type == "whole" || n.type == "breve" || n.type == "long";
+    if (beamed || !long_note) n.stem = stem;
+    add_breath(job, s.voice, j, n);
+    n.arpeggiate = arpeggio;
+    heads.emplace_back(push_item(x, s.part, n), level);
+    for (auto& [c, l] : chord) {
+        c.dur = n.dur;
+        c.type = n.type;
+        c.dots = n.dots;
+        c.actual_notes = n.actual_notes;
+        c.normal_notes = n.normal_notes;
+        c.stem = n.stem;
+        c.arpeggiate = arpeggio;
+        heads.emplace_back(push_item(x, s.part, c), l);
+    }
+    return heads;
+}
+
+// The grace groups of note j that stand before it (after == false) or after
+// it (options A and W), with the slurs that join them to the note.
+void grace_groups(Job& job, const Stream& s, int j, bool after, NoteRef main, std::vector<NoteRef>* before) {
+    const Comgrace& g = job.comgrace;
+    for (int k = 1; k <= g.grace_count; ++k) {
+        std::size_t kk = static_cast<std::size_t>(k);
+        if (g.grace_voice[kk] != s.voice || g.grace_main[kk] != j || (g.grace_after[kk] != 0) != after) continue;
+        std::vector<NoteRef> notes = grace_group(job, s, k);
+        if (notes.empty()) continue;
+        if (!after && g.grace_slur[kk] && before) *before = {notes.front()};
+        if (after && g.grace_slur[kk]) slur_between(job, s.part, main, notes.back(), "");
+    }
+}
+
+// Writes one voice of the bar.
 void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<MidBarKey>& keys, bool key_stream) {
     All& a = job.all;
     MusicXmlExport& x = job.musicxml;
     a.ivx = s.voice;
     a.iv = s.staff;
     int first = bar_first(a, s.voice), last = bar_last(a, s.voice);
-    int line = line_key(s.staff, s.line);
-    mx::AccidentalState& st = x.accidentals[line];
+    mx::AccidentalState& st = x.accidentals[line_key(s.staff, s.line)];
     std::map<int, NoteRef> main_refs;
-    std::vector<std::pair<int, int>> xtuplets;  // (first note, last note)
-    int xt_first = 0;
     std::vector<MidBarKey> keys_left = keys;
 
     for (int j = first; j <= last; ++j) {
-        std::uint32_t f2 = a.note_flags_2[s.voice][j], f3 = a.note_flags_3[s.voice][j];
-        std::uint32_t f4 = a.note_flags_4[s.voice][j], f5 = a.note_flags_5[s.voice][j];
-        std::uint32_t orn = a.note_orn[s.voice][j];
+        before_note(job, s, j, j == first, keys, keys_left, key_stream);
         Rational dur = note_duration(a, s.voice, j);
-
-        // Changes inside the bar come before the note that carries them.
-        if (j > first && btest(f4, nf4::kClefChange)) {
-            Attributes at;
-            at.clefs.emplace_back(s.xml_staff, igetbits(f4, 3, nf4::kClefNumber));
-            push_item(x, s.part, at);
-        }
-        for (const MidBarKey& k : keys)
-            if (k.voice == s.voice ? j >= k.note : !(s.time < k.time)) s.key = job.all.key;
-        for (auto it = keys_left.begin(); it != keys_left.end();) {
-            bool here = it->voice == s.voice ? it->note == j
-                                             : key_stream && it->part != s.part && !(s.time < it->time);
-            if (!here) {
-                ++it;
-                continue;
-            }
-            push_item(x, s.part, key_attributes(job.all.key));
-            it = keys_left.erase(it);
-        }
-        if (j > first && s.line == 1 && s.staff == 1 &&
-            (btest(f4, nf4::kLeftRepeat) || btest(f4, nf4::kRightRepeat) || btest(f4, nf4::kDoubleBar)))
-            leave_out(job, "repeats and double bars inside a bar");
-        if (btest(f4, nf4::kLiteralTeX)) leave_out(job, "literal TeX");
-        if (btest(orn, 4)) {
-            Direction d = note_direction(s, "above");
-            d.types.push_back(Elem("segno"));
-            push_item(x, s.part, d);
-        }
-        if (btest(f5, nf5::kDynamics)) note_dynamics(job, s, j);
-
-        bool rest = btest(f5, nf5::kRest);
-        if (rest && btest(f4, nf4::kBlankRest)) {
+        bool rest = btest(a.note_flags_5[s.voice][j], nf5::kRest);
+        if (rest && btest(a.note_flags_4[s.voice][j], nf4::kBlankRest)) {
             mx::Forward fw;
             fw.dur = dur;
             fw.voice = s.xml_voice;
@@ -625,141 +745,30 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
             s.time = s.time + dur;
             continue;
         }
-
-        // Grace groups before the note.
-        std::vector<NoteRef> before;
-        int grace_before = 0;
-        for (int k = 1; k <= job.comgrace.grace_count; ++k)
-            if (job.comgrace.grace_voice[static_cast<std::size_t>(k)] == s.voice &&
-                job.comgrace.grace_main[static_cast<std::size_t>(k)] == j &&
-                job.comgrace.grace_after[static_cast<std::size_t>(k)] == 0) {
-                before = grace_group(job, s, k);
-                grace_before = k;
-            }
+        std::vector<NoteRef> slurred_grace;  // the first grace note of a slurred group before the note
+        grace_groups(job, s, j, false, NoteRef{}, &slurred_grace);
 
         Note n;
         n.voice = s.xml_voice;
         n.staff = s.xml_staff;
         n.dur = dur;
         n.rest = rest;
-        int level = a.note_level[s.voice][j];
-        const auto& durs = a.note_dur[s.voice];
-        bool xt_note = durs[j] == 0 || (j > 1 && durs[j - 1] == 0);
-        if (xt_note) {
-            // The xtuplet runs from its first note `start` to its last note `q`,
-            // the first one with a duration.
-            int q = j;
-            while (q < kMaxNotes && durs[q] == 0) ++q;
-            int start = durs[j] == 0 ? j : j - 1;
-            while (start > 1 && durs[start - 1] == 0) --start;
-            xtuplet_ratio(a, s.voice, start - 1, q, n.actual_notes, n.normal_notes);
-            Rational nominal = dur * mx::make_rational(n.actual_notes, n.normal_notes);
-            plain_type(nominal, n.type, n.dots);
-            if (j == start) {
-                xt_first = j;
-                n.tuplet = Elem("tuplet");
-                n.tuplet.attr("type", "start").attr("number", "1");
-                if (btest(f4, nf4::kXtupNoNumber)) n.tuplet.attr("show-number", "none");
-                int shown = igetbits(f3, 5, nf3::kXtupNumber);
-                if (shown > 0)
-                    n.tuplet.child(Elem("tuplet-actual").child(Elem("tuplet-number", std::to_string(shown))));
-            }
-            if (j == q) {
-                n.tuplet = Elem("tuplet");
-                n.tuplet.attr("type", "stop").attr("number", "1");
-                xtuplets.emplace_back(xt_first, j);
-            }
-        } else if (rest && (dur == mx::make_rational(a.bar_len_cur, 1) || btest(f4, nf4::kWholeBarRest))) {
-            n.measure_rest = true;
-        } else {
-            plain_type(dur, n.type, n.dots);
-        }
-
-        std::vector<std::pair<NoteRef, int>> heads;
+        note_value(job, s, j, dur, n);
         std::map<int, int> carried_used;
-        bool beamed = false;
-        int beam = 0;
-        if (!rest) {
-            int acc = igetbits(f3, 3, nf3::kAccid);
-            bool carried = false;
-            // Chord notes are spelled before the main note, as the MIDI output reads them.
-            std::vector<Note> chord_notes;
-            std::vector<int> chord_levels;
-            bool arpeggio = btest(orn, norn::kArpeggio);
-            for (int k = 1; k <= a.chord_count && btest(f2, nf2::kHasChord); ++k) {
-                std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-                if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != s.voice) continue;
-                int cl = igetbits(w1, 7, chord1::kLevel);
-                int cacc = btest(w1, chord1::kHasAccid)
-                               ? igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0)
-                               : 0;
-                Note c;
-                c.chord = true;
-                c.voice = s.xml_voice;
-                c.staff = s.xml_staff;
-                c.dur = dur;
-                bool from_carried = false;
-                set_pitch(job, c, cl, sounding_alter(job, s.key, st, cl, cacc, true, from_carried));
-                if (from_carried) carried_used[cl] = st.carried[cl];
-                if (cacc != 0 && !btest(w1, chord1::kAccidHidden)) {
-                    c.accidental = accidental_name(cacc);
-                    c.cautionary = btest(w1, chord1::kOptC);
-                }
-                if (btest(w1, chord1::kArpeggio)) arpeggio = true;
-                add_ornament_word(job, a.chord_w3[static_cast<std::size_t>(k)], c);
-                chord_notes.push_back(c);
-                chord_levels.push_back(cl);
-            }
-            set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, true, carried));
-            if (carried) carried_used[level] = st.carried[level];
-            if (acc != 0 && !btest(f3, nf3::kOptI)) {
-                n.accidental = accidental_name(acc);
-                n.cautionary = btest(f5, nf5::kOptC);
-            }
-            std::string stem = stem_of(job, lay, s, j, beamed, beam);
-            bool long_note = n.type.empty() ? !(dur < mx::make_rational(64, 1))
-                                            : n.type == "whole" || n.type == "breve" || n.type == "long";
-            if (beamed || !long_note) n.stem = stem;
-            add_ornament_word(job, orn, n);
-            add_breath(job, s.voice, j, n);
-            n.arpeggiate = arpeggio;
-            NoteRef ref = push_item(x, s.part, n);
-            heads.emplace_back(ref, level);
-            for (std::size_t c = 0; c < chord_notes.size(); ++c) {
-                chord_notes[c].type = n.type;
-                chord_notes[c].dots = n.dots;
-                chord_notes[c].actual_notes = n.actual_notes;
-                chord_notes[c].normal_notes = n.normal_notes;
-                chord_notes[c].stem = n.stem;
-                chord_notes[c].arpeggiate = arpeggio;
-                heads.emplace_back(push_item(x, s.part, chord_notes[c]), chord_levels[c]);
-            }
-        } else {
-            add_ornament_word(job, orn, n);
-            heads.emplace_back(push_item(x, s.part, n), 0);
-        }
+        std::vector<std::pair<NoteRef, int>> heads = write_heads(job, lay, s, j, n, carried_used);
         NoteRef main = heads.front().first;
         main_refs[j] = main;
-        if (btest(f4, nf4::kSlur)) note_slurs(job, s, j, heads, st);
-        if (grace_before && job.comgrace.grace_slur[static_cast<std::size_t>(grace_before)] && !before.empty())
-            slur_between(job, s.part, before.front(), main, "");
+        if (btest(a.note_flags_4[s.voice][j], nf4::kSlur)) note_slurs(job, s, j, heads, st);
+        if (!slurred_grace.empty()) slur_between(job, s.part, slurred_grace.front(), main, "");
         after_note(job, s, main, rest, carried_used);
+        std::uint32_t orn = a.note_orn[s.voice][j];
         if (btest(orn, norn::kTrill) || btest(orn, norn::kTrillVariant)) trill_line(job, s, j, main);
-
-        // Grace groups after the note (options A and W).
-        for (int k = 1; k <= job.comgrace.grace_count; ++k)
-            if (job.comgrace.grace_voice[static_cast<std::size_t>(k)] == s.voice &&
-                job.comgrace.grace_main[static_cast<std::size_t>(k)] == j &&
-                job.comgrace.grace_after[static_cast<std::size_t>(k)] != 0) {
-                std::vector<NoteRef> after = grace_group(job, s, k);
-                if (job.comgrace.grace_slur[static_cast<std::size_t>(k)] && !after.empty())
-                    slur_between(job, s.part, main, after.back(), "");
-            }
+        grace_groups(job, s, j, true, main, nullptr);
         s.time = s.time + dur;
     }
     // A key whose time no note of this stream reaches comes at its end.
     for (const MidBarKey& k : keys_left)
-        if (key_stream && k.voice != s.voice && k.part != s.part) push_item(x, s.part, key_attributes(job.all.key));
+        if (key_stream && k.voice != s.voice && k.part != s.part) push_item(x, s.part, key_attributes(a.key));
     for (int bi = 1; bi <= lay.beam_count[static_cast<std::size_t>(s.voice)]; ++bi) set_beams(job, s, bi, main_refs);
 }
 
@@ -773,8 +782,10 @@ std::string ending_number(const std::string& label, int fallback) {
         if (label[i] >= '1' && label[i] <= '9') {
             int n = 0;
             while (i < label.size() && label[i] >= '0' && label[i] <= '9' && n < 1000) n = 10 * n + (label[i++] - '0');
-            if (range && !numbers.empty())
-                for (int k = numbers.back() + 1; k < n && k - numbers.back() < 100; ++k) numbers.push_back(k);
+            if (range && !numbers.empty()) {
+                int from = numbers.back();
+                for (int k = from + 1; k < n && k - from < 100; ++k) numbers.push_back(k);
+            }
             numbers.push_back(n);
             range = false;
             continue;
