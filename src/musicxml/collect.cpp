@@ -912,6 +912,156 @@ void end_bar_accidentals(MusicXmlExport& x) {
     }
 }
 
+// The bar line that the first note of voice 1 asks for before this bar: it
+// ends the previous measure, with the end of an open volta.
+BarSide bar_line_before(Job& job) {
+    const All& a = job.all;
+    MusicXmlExport& x = job.musicxml;
+    int first1 = bar_first(a, 1);
+    std::uint32_t f4 = a.note_flags_4[1][first1];
+    BarSide prev;
+    if (btest(f4, nf4::kRightRepeat)) {
+        prev.style = "light-heavy";
+        prev.repeat = "backward";
+    } else if (btest(f4, nf4::kDoubleBar)) {
+        prev.style = "light-light";
+    } else if (btest(f4, nf4::kHeavyDoubleBar)) {
+        prev.style = "light-heavy";
+    } else if (btest(a.note_orn[1][first1], norn::kZalaligne)) {
+        prev.style = "none";
+    }
+    if (btest(f4, nf4::kVoltaEnd) && !x.ending_number.empty()) {
+        prev.ending_type = btest(f4, nf4::kVoltaBoxed) ? "stop" : "discontinue";
+        prev.ending_number = x.ending_number;
+        x.ending_number.clear();
+    }
+    return prev;
+}
+
+// The left side of this bar: a left repeat and the start of a volta.
+BarSide bar_line_opening(Job& job) {
+    const All& a = job.all;
+    MusicXmlExport& x = job.musicxml;
+    std::uint32_t f4 = a.note_flags_4[1][bar_first(a, 1)];
+    BarSide left;
+    if (btest(f4, nf4::kLeftRepeat)) {
+        left.style = "heavy-light";
+        left.repeat = "forward";
+    }
+    if (btest(f4, nf4::kVoltaStart)) {
+        std::string label =
+            x.volta_next <= a.volta_count ? trimmed(a.volta_text[static_cast<std::size_t>(x.volta_next)]) : "";
+        x.volta_next += 1;
+        x.volta_total += 1;
+        std::size_t blank = label.find(' ');
+        if (blank != std::string::npos) label.resize(blank);
+        left.ending_type = "start";
+        left.ending_number = ending_number(label, x.volta_total);
+        left.ending_text = label;
+        x.ending_number = left.ending_number;
+    }
+    return left;
+}
+
+// Key changes inside the bar, with the time of their note in the bar.
+std::vector<MidBarKey> mid_bar_keys(const Job& job) {
+    const All& a = job.all;
+    std::vector<MidBarKey> keys;
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
+            int v = a.ivmx[iv][jv];
+            Rational t;
+            for (int j = bar_first(a, v); j <= bar_last(a, v); ++j) {
+                if (j > bar_first(a, v) && btest(a.note_flags_2[v][j], nf2::kKeyChange))
+                    keys.push_back({part_of_staff(job.musicxml, iv), v, j, t});
+                t = t + note_duration(a, v, j);
+            }
+        }
+    return keys;
+}
+
+// The attributes at the start of the measure: everything in the first one,
+// afterwards the key, meter and clef changes at this bar and a multibar rest.
+Attributes measure_attributes(Job& job, const Part& part, bool first_measure) {
+    const All& a = job.all;
+    const MusicXmlExport& x = job.musicxml;
+    const mx::BarStart& bs = x.bar_start;
+    const Commidi& midi = job.commidi;
+    Attributes at;
+    at.divisions = first_measure;
+    if (first_measure || bs.key_change) {
+        at.has_key = true;
+        at.fifths = x.key;
+    }
+    if (first_measure || bs.meter_change) at.time = time_element(job, timing_beats(job));
+    if (first_measure) at.staves = part.staves;
+    for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
+        int code = first_measure ? numclef(job.header2.clef_chars[static_cast<std::size_t>(staff)]) : -1;
+        int change = bs.clef[static_cast<std::size_t>(staff)];
+        if (change > 0) code = change - 1;
+        if (code == 9) code = 7;  // the French violin clef
+        if (code >= 0) at.clefs.emplace_back(staff_in_part(part, staff), code);
+        if (first_measure && midi.midi_on) {
+            int track = midi.track_of_voice1[static_cast<std::size_t>(staff)];
+            int semitones = track >= 0 && track < kMidiTrackSlots ? midi.track_transpose[static_cast<std::size_t>(track)] : 0;
+            if (semitones != 0) at.transposes.emplace_back(staff_in_part(part, staff), semitones);
+        }
+    }
+    if (a.mbrest_bar == a.bar_in_block && a.mbrest_len >= 2) at.multiple_rest = a.mbrest_len;
+    return at;
+}
+
+// The tempo when the MIDI settings change it, and header text lines, at the
+// start of the top part's measure.
+void top_part_directions(Job& job) {
+    MusicXmlExport& x = job.musicxml;
+    const Pass2Options& opt = job.p2opt;
+    int tempo = job.commidi.midi_on ? job.commidi.tempo_bpm : 0;
+    if (tempo > 0 && tempo != x.tempo_seen) {
+        Direction d;
+        d.placement = "above";
+        d.types.push_back(
+            Elem("metronome").child(Elem("beat-unit", "quarter")).child(Elem("per-minute", std::to_string(tempo))));
+        d.sound_tempo = tempo;
+        push_item(x, 0, d);
+        x.tempo_seen = tempo;
+    }
+    for (int k = 1; k <= opt.text_line_count; ++k) {
+        char kind = opt.text_line_kind[static_cast<std::size_t>(k)];
+        if (kind == 'l') leave_out(job, "lyric lines");
+        if (kind != 'h') continue;
+        Direction d;
+        d.placement = "above";
+        d.types.push_back(Elem("words", trimmed(opt.text_line[static_cast<std::size_t>(k)])));
+        push_item(x, 0, d);
+    }
+}
+
+// The voices of part pi in this bar, staff by staff from the top, each after
+// a backup to the measure's start.
+void write_part(Job& job, const BarLayout& lay, int pi, const std::vector<MidBarKey>& keys) {
+    const All& a = job.all;
+    MusicXmlExport& x = job.musicxml;
+    const Part& part = x.score.parts[static_cast<std::size_t>(pi)];
+    bool first_stream = true;
+    for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
+        for (int jv = 1; jv <= a.nvmx[staff]; ++jv) {
+            Stream s;
+            s.part = pi;
+            s.staff = staff;
+            s.line = jv;
+            s.voice = a.ivmx[staff][jv];
+            s.xml_voice = voice_number(part, staff, jv);
+            s.xml_staff = staff_in_part(part, staff);
+            s.key = x.key;
+            write_stream(job, lay, s, keys, first_stream);
+            first_stream = false;
+            bool last_stream = staff == part.first_staff && jv == a.nvmx[staff];
+            if (!last_stream && s.time.num > 0) push_item(x, pi, mx::Backup{s.time});
+        }
+    }
+}
+
 }  // namespace
 
 void musicxml_block(Job& job) {
@@ -985,150 +1135,32 @@ void musicxml_bar(Job& job, const BarLayout& lay) {
     All& a = job.all;
     MusicXmlExport& x = job.musicxml;
     const mx::BarStart& bs = x.bar_start;
-    int b = a.bar_in_block;
     int saved_iv = a.iv, saved_ivx = a.ivx;
     bool first_measure = x.score.parts.empty() || x.score.parts.front().measures.empty();
 
-    // Bar lines at this bar's start that end the previous measure.
-    int first1 = bar_first(a, 1);
-    std::uint32_t f4 = a.note_flags_4[1][first1];
-    BarSide prev;
-    if (btest(f4, nf4::kRightRepeat)) {
-        prev.style = "light-heavy";
-        prev.repeat = "backward";
-    } else if (btest(f4, nf4::kDoubleBar)) {
-        prev.style = "light-light";
-    } else if (btest(f4, nf4::kHeavyDoubleBar)) {
-        prev.style = "light-heavy";
-    } else if (btest(a.note_orn[1][first1], norn::kZalaligne)) {
-        prev.style = "none";
-    }
-    if (btest(f4, nf4::kVoltaEnd) && !x.ending_number.empty()) {
-        prev.ending_type = btest(f4, nf4::kVoltaBoxed) ? "stop" : "discontinue";
-        prev.ending_number = x.ending_number;
-        x.ending_number.clear();
-    }
-    previous_right(x, prev);
-
+    previous_right(x, bar_line_before(job));
     if (bs.new_page) x.page += 1;
     if (bs.movement) leave_out(job, "movement breaks (written as system breaks)");
     if (first_measure || bs.new_page) add_credits(job);
-
-    BarSide left;
-    if (btest(f4, nf4::kLeftRepeat)) {
-        left.style = "heavy-light";
-        left.repeat = "forward";
-    }
-    if (btest(f4, nf4::kVoltaStart)) {
-        std::string label = x.volta_next <= a.volta_count ? trimmed(a.volta_text[static_cast<std::size_t>(x.volta_next)]) : "";
-        x.volta_next += 1;
-        x.volta_total += 1;
-        std::size_t blank = label.find(' ');
-        if (blank != std::string::npos) label.resize(blank);
-        left.ending_type = "start";
-        left.ending_number = ending_number(label, x.volta_total);
-        left.ending_text = label;
-        x.ending_number = left.ending_number;
-    }
-
-    bool multibar = a.mbrest_bar == b && a.mbrest_len >= 1;
+    BarSide left = bar_line_opening(job);
+    bool multibar = a.mbrest_bar == a.bar_in_block && a.mbrest_len >= 2;
     std::string number = std::to_string(x.next_number++);
-    bool implicit = job.p2drv.first_block && a.pickup_len != 0 && b == 1;
-
-    // Mid-bar key changes, by their time in the bar.
-    std::vector<MidBarKey> keys;
-    for (int iv = 1; iv <= a.staff_count; ++iv)
-        for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
-            int v = a.ivmx[iv][jv];
-            Rational t;
-            for (int j = bar_first(a, v); j <= bar_last(a, v); ++j) {
-                if (j > bar_first(a, v) && btest(a.note_flags_2[v][j], nf2::kKeyChange))
-                    keys.push_back({part_of_staff(x, iv), v, j, t});
-                t = t + note_duration(a, v, j);
-            }
-        }
-
-    // Tempo and header text lines go to the top part's measure start.
-    int tempo = job.commidi.midi_on ? job.commidi.tempo_bpm : 0;
-    Pass2Options& opt = job.p2opt;
+    std::vector<MidBarKey> keys = mid_bar_keys(job);
+    if (bs.key_change) x.key = a.key;
 
     for (std::size_t p = 0; p < x.score.parts.size(); ++p) {
-        Part& part = x.score.parts[p];
         int pi = static_cast<int>(p);
         Measure m;
         m.number = number;
-        m.implicit = implicit;
+        m.implicit = job.p2drv.first_block && a.pickup_len != 0 && a.bar_in_block == 1;
         m.left = left;
-        part.measures.push_back(m);
+        x.score.parts[p].measures.push_back(m);
         if (bs.new_system) push_item(x, pi, print_element(bs.new_page));
-
-        Attributes at;
-        at.divisions = first_measure;
-        if (first_measure || bs.key_change) {
-            if (bs.key_change) x.key = a.key;
-            at.has_key = true;
-            at.fifths = x.key;
-        }
-        if (first_measure || bs.meter_change) at.time = time_element(job, timing_beats(job));
-        if (first_measure) at.staves = part.staves;
-        for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
-            int code = -1;
-            if (first_measure) code = numclef(job.header2.clef_chars[static_cast<std::size_t>(staff)]);
-            int change = bs.clef[static_cast<std::size_t>(staff)];
-            if (change > 0) code = change - 1;
-            if (code == 9) code = 7;
-            if (code >= 0) at.clefs.emplace_back(staff_in_part(part, staff), code);
-            if (first_measure && job.commidi.midi_on) {
-                int track = job.commidi.track_of_voice1[static_cast<std::size_t>(staff)];
-                int semitones = track >= 0 && track < kMidiTrackSlots
-                                    ? job.commidi.track_transpose[static_cast<std::size_t>(track)]
-                                    : 0;
-                if (semitones != 0) at.transposes.emplace_back(staff_in_part(part, staff), semitones);
-            }
-        }
-        if (multibar && a.mbrest_len >= 2) at.multiple_rest = a.mbrest_len;
+        Attributes at = measure_attributes(job, x.score.parts[p], first_measure);
         if (at.divisions || at.has_key || !at.time.name.empty() || !at.clefs.empty() || at.multiple_rest > 0)
             push_item(x, pi, at);
-
-        if (p == 0) {
-            if (tempo > 0 && tempo != x.tempo_seen) {
-                Direction d;
-                d.placement = "above";
-                d.types.push_back(Elem("metronome")
-                                      .child(Elem("beat-unit", "quarter"))
-                                      .child(Elem("per-minute", std::to_string(tempo))));
-                d.sound_tempo = tempo;
-                push_item(x, pi, d);
-                x.tempo_seen = tempo;
-            }
-            for (int k = 1; k <= opt.text_line_count; ++k) {
-                char kind = opt.text_line_kind[static_cast<std::size_t>(k)];
-                if (kind == 'l') leave_out(job, "lyric lines");
-                if (kind != 'h') continue;
-                Direction d;
-                d.placement = "above";
-                d.types.push_back(Elem("words", trimmed(opt.text_line[static_cast<std::size_t>(k)])));
-                push_item(x, pi, d);
-            }
-        }
-
-        bool first_stream = true;
-        for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
-            for (int jv = 1; jv <= a.nvmx[staff]; ++jv) {
-                Stream s;
-                s.part = pi;
-                s.staff = staff;
-                s.line = jv;
-                s.voice = a.ivmx[staff][jv];
-                s.xml_voice = voice_number(part, staff, jv);
-                s.xml_staff = staff_in_part(part, staff);
-                s.key = x.key;
-                write_stream(job, lay, s, keys, first_stream);
-                first_stream = false;
-                bool last_stream = staff == part.first_staff && jv == a.nvmx[staff];
-                if (!last_stream && s.time.num > 0) push_item(x, pi, mx::Backup{s.time});
-            }
-        }
+        if (p == 0) top_part_directions(job);
+        write_part(job, lay, pi, keys);
     }
     if (job.commidi.pauses_replays > x.pauses_seen) {
         x.pauses_seen = job.commidi.pauses_replays;
@@ -1136,7 +1168,7 @@ void musicxml_bar(Job& job, const BarLayout& lay) {
     }
     if (!keys.empty()) x.key = a.key;
     end_bar_accidentals(x);
-    if (multibar && a.mbrest_len >= 2) multibar_measures(job, a.mbrest_len - 1);
+    if (multibar) multibar_measures(job, a.mbrest_len - 1);
     a.iv = saved_iv;
     a.ivx = saved_ivx;
 }
