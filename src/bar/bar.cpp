@@ -7,6 +7,7 @@
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
 #include "bar/notex.h"
+#include "bar/room.h"
 #include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
@@ -38,11 +39,6 @@ std::string spacing_text(float w) {
     int h = static_cast<int>(std::lround(100 * w));
     if (w > 0.095f) return "0." + fmt_i(h, 2);
     return "0.0" + fmt_i(h, 1);
-}
-
-float segment_width(const Job& job, const BarLayout& lay, int s) {
-    float sq = lay.seg_squeeze[static_cast<std::size_t>(s)];
-    return sq * feon2(job, job.comnsp.seg_gap[static_cast<std::size_t>(s)] / sq);
 }
 
 int staff_of_voice(Job& job, int v) {
@@ -206,6 +202,7 @@ void make2bar(Job& job, BarLayout& lay) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
+    room_in_front(job, lay);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
         int first = lay.seg_first[static_cast<std::size_t>(s)];
@@ -290,6 +287,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     }
                     if (figures) figure_at_note(job, t, line);
                     putshft(job, j, true, line);
+                    write_asks(job, s, v, t, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
                         int clef = 0, len = 0;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
+#include "bar/room.h"
 #include "common/limits.h"
+#include "pass2/finalcopy.h"
 
 namespace zuv {
 
@@ -18,6 +21,9 @@ struct BarAssembly {
     std::array<float, kMaxVoices + 1> left_edge{};   // room wanted before each voice's first note (noteheads)
     bool start_space_requested = false;
     float start_space_units = 0, start_space_points = 0;
+    AskList asks;                                    // `comas1`: the bar's additional-space list
+    std::vector<BarRoomEntry> room_entries;          // what each of its entries makes room for
+    std::array<int, kMaxVoices + 1> ask_next{};      // each voice's next entry still to write
 };
 
 // Writes the bar prepared by make1bar.

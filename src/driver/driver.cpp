@@ -186,6 +186,7 @@ void load_store(Job& job, const std::string& contents) {
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
         pos = next;
 
+        refuse_long_record(job, record, "", file_line);
         std::string field = padded(record, kLineLen);
         int len = lenstr(field, kLineLen);
         if (len == 0) len = 1;

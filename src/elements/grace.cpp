@@ -190,6 +190,15 @@ float grace_room_before(const Job& job, int k, bool main_has_accidental) {
     return room / head;
 }
 
+float grace_room_after(const Job& job, int k) {
+    const Comgrace& g = job.comgrace;
+    float head = job.p2bar.notehead_width_pt;
+    if (head <= 0) return 0;
+    float u = grace_size_unit(job, job.all.iv) / head;
+    float start = kAfterOffsetHeads + (g.grace_notes[at(k)] > 1 ? g.grace_shift[at(k)] : 0.0f);
+    return start + (note_offset(g, k, g.grace_notes[at(k)]) + 1.0f) * u;
+}
+
 void TexPieces::operator+=(std::string piece) {
     if (!piece.empty()) items.push_back(std::move(piece));
 }

@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "driver/diagnostics.h"
 #include "input/include.h"
 #include "language/header.h"
@@ -90,6 +91,17 @@ void settings(Job& job) {
     p.movement_count = 0;
 }
 
+// The TeX file's folder must exist and take new files; said now rather than
+// after both passes.
+void refuse_unwritable_output_folder(Job& job, const HeaderData& h) {
+    std::string tex = output_file(h.path_line.substr(0, static_cast<std::size_t>(h.path_len)), job.job_name + ".tex");
+    std::string folder = folder_of(tex);
+    std::string problem = job.io.folder_problem(folder);
+    if (problem.empty()) return;
+    printl(job, "Cannot write " + tex + ": the folder " + folder + " " + problem);
+    stop1(job);
+}
+
 }  // namespace
 
 void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
@@ -116,6 +128,7 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
         printl(job, "npages > nsyst in input.  Please fix the input.");
         stop1(job);
     }
+    refuse_unwritable_output_folder(job, h);
     g.staff_count = h.staff_count;
     g.noinst = h.noinst;
     g.npages = h.npages;

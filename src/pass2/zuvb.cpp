@@ -11,6 +11,7 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/slurs.h"
@@ -18,6 +19,7 @@
 #include "language/header.h"
 #include "midi/events.h"
 #include "musicxml/musicxml.h"
+#include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
@@ -36,25 +38,32 @@ std::string short_fixed(float v, bool allow5) {
     return fmt_f(v, w, 1);
 }
 
-// The spacing measure of the system just ended, and the final widths of its placeholders.
+// The spacing measure of the system just ended, and the final widths of its
+// placeholders. The added room in front of notes is settled with the
+// measure: it comes out of the line's elastic spacing, so the line is still
+// filled exactly.
 void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
     const SystemRecord& s = d.sys;
-    float denom = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
-    float measure = denom != 0 ? (width - static_cast<float>(d.musicsize) * s.fixed -
-                                  0.4f * static_cast<float>(s.bars) - d.fixed_space_pt) /
-                                     denom
-                               : 0;
+    float units = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
+    float free_pt = width - static_cast<float>(d.musicsize) * s.fixed - 0.4f * static_cast<float>(s.bars) - d.fixed_space_pt;
+    SettledRoom room = settle_added_room(d.room.entries, free_pt, units);
+    float measure = units != 0 ? room.measure : 0;
     if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
-    for (const auto& [v, o] : d.ask_entries) {
+    for (int e : d.room.placeholders) {
+        float v = e >= 0 && static_cast<std::size_t>(e) < room.points.size() ? room.points[static_cast<std::size_t>(e)] : 0;
+        float o = e >= 0 && static_cast<std::size_t>(e) < d.room.entries.size()
+                      ? d.room.entries[static_cast<std::size_t>(e)].extra
+                      : 0;
+        if (v <= 0) o = -o;
         float value = measure != 0 ? v / measure - std::fabs(o) : 0;
         if (o > 0 && value <= 0) value = 0;
         job.final_spaces.ask_values.push_back(value);
     }
-    for (const auto& [units, points] : d.start_spaces)
-        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units));
+    for (const auto& [units_replaced, points] : d.start_spaces)
+        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units_replaced));
     d.fixed_space_pt = 0;
     d.fixed_space_units = 0;
-    d.ask_entries.clear();
+    d.room = SystemRoom{};
     d.start_spaces.clear();
 }
 
@@ -190,7 +199,7 @@ void system_start(Run& r, int b) {
     All& a = job.all;
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
-    bool movement = opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // Slurs and ties still open are ended at the margin of the old system.
     d.slurs_continued = 0;
@@ -359,7 +368,7 @@ void system_start(Run& r, int b) {
             texline(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
             d.raise_restore = false;
         }
-        opt.movement_pending = 0;
+        if (movement) opt.movement_pending = 0;
     }
 
     if (opt.movement_continue_bars) {
@@ -380,7 +389,7 @@ void inside_system_changes(Run& r, int b) {
     Job& job = r.job;
     All& a = job.all;
     Pass2Driver& d = r.d;
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
     bool key_change = bar_has_key_change(job);
     int old_key = d.key_in_force, new_key = job.all.key;
     int k = (old_key < 0) != (new_key < 0) && old_key != 0 && new_key != 0 ? std::abs(new_key - old_key)
@@ -428,7 +437,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     bool requested = job.barasm.start_space_requested;
     if (!clefs && !requested) return;
     ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // The first gap of the bar: the shortest first note of the voices.
     float first_gap = 1000;
@@ -485,12 +494,18 @@ void bar_lines(Run& r, bool first_of_system) {
     Pass2Driver& d = r.d;
     All& a = job.all;
     std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
+    // An "R" at the end of the previous block asks for this bar's opening line.
+    if (d.bar_end_left_repeat) {
+        ibset(f4, nf4::kLeftRepeat);
+        d.bar_end_left_repeat = false;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'z': ibset(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne); break;
             case 'b': case 'E': break;
             default:
                 console_empty(job);
@@ -594,10 +609,10 @@ void end_of_piece(Run& r) {
     askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
     if (!r.optimizing) {
         console_empty(job);
-        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         console_line(job, "Done with second ZUV pass.");
         log_line(job, "");
-        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         log_line(job, " Done with second ZUV pass.  Now run TeX");
     }
 }
@@ -691,6 +706,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
+        d.bar_end_left_repeat = a.bar_end_left_repeat;
+        a.bar_end_left_repeat = false;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;
@@ -710,6 +727,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
+                              job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));

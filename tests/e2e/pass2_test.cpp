@@ -277,6 +277,18 @@ TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
 
 namespace {
 
+TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
+    auto lines = music_of("added_room");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar",
+                                "\\pnotes{1.41}\\ibbu1d3\\qb1c\\qb1d\\qb1e\\ast{.60}     \\sh f\\tbu1\\qb1f\\ibbu1{'a}3%",
+                                "\\qb1{`g}\\qb1{'a}\\qb1b\\tbu1\\qb1c\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\xbar", "\\pnotes{2.83}\\qu c\\fl d\\qu d\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
@@ -391,6 +403,28 @@ TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
     // A second jump after the first has closed.
     EXPECT_TRUE(has_run(lines, {"\\pnotes{1.41}\\ibbu0{'F}3\\qb0E\\qb0G\\qb0{'C}|\\sk\\en%",
                                 "\\pnotes{1.41}\\sk|\\tbl0\\qb0e\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
+    auto lines = music_of("block_end_bars");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setzalaligne", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\setleftrepeat", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\setrightrepeat", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
+    auto lines = music_of("movement_in_block");
+    // The block's first system keeps the double bar asked at the end of the block before.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setdoublebar", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
 }
 
 }  // namespace
