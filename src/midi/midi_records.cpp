@@ -38,6 +38,8 @@ void midi_reset_events(Commidi& m) {
     m.midi_time = 0;
     m.midi_last_time = 0;
     m.tempo_written = false;
+    m.tempo_bpm = 0;
+    m.pauses_replays = 0;
     m.collecting = false;
     m.chord_count = 0;
     m.tie_end_seen = false;

@@ -100,6 +100,8 @@ struct Commidi {
     int midi_time = 0;        // conductor time, ticks
     int midi_last_time = 0;   // time of the last conductor event
     bool tempo_written = false;
+    int tempo_bpm = 0;         // beats per minute of the last tempo event (read by the MusicXML export)
+    int pauses_replays = 0;    // MIDI pauses and macro replays so far (the MusicXML export leaves them out)
     bool collecting = false;  // chord notes are being collected for the next main note
     int chord_count = 0;
     std::array<int, kMidiChordNotes + 1> chord_pitch{};

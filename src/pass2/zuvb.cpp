@@ -18,6 +18,7 @@
 #include "language/getnote.h"
 #include "language/header.h"
 #include "midi/events.h"
+#include "musicxml/musicxml.h"
 #include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
@@ -736,6 +737,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
         midi_silent_voices(job);
+        musicxml_block(job);
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
@@ -775,6 +777,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             }
             if (b == a.mbrest_bar) d.mbrest_redefine = true;
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
+            musicxml_bar_start(job);
             bar_start_space(r, skip_placeholder);
             write_bar_end_graces(job);
             if (d.new_system) {
@@ -800,6 +803,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             BarLayout lay;
             lay.beam_groups = job.p2bar.beam_groups;
             make1bar(job, lay);
+            musicxml_bar(job, lay);
             make2bar(job, lay);
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);
