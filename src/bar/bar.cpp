@@ -292,9 +292,9 @@ void make2bar(Job& job, BarLayout& lay) {
                         addstr(job, "\\sk", line);
                         cursor += gap;
                     }
-                    if (figures) figure_at_note(job, t, line);
                     putshft(job, j, true, line);
                     write_asks(job, s, v, t, line);
+                    if (figures) figure_at_note(job, t, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
                         int clef = 0, len = 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -100,6 +101,11 @@ bool RealIo::flush() {
     return ok;
 }
 
+void RealIo::diagnostic(std::string_view text) {
+    flush();
+    write_all(STDERR_FILENO, text);
+}
+
 bool RealIo::read_line(std::string& line) {
     flush();  // the prompt must be seen before the answer is awaited
     return static_cast<bool>(std::getline(std::cin, line));
@@ -160,6 +166,18 @@ std::optional<std::string> RealIo::getenv(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;
     return std::string(v);
+}
+
+std::string RealIo::folder_problem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist"
+                                                   : std::string("cannot be reached (") + std::strerror(errno) + ")";
+    }
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::string("cannot be written (") + std::strerror(errno) + ")";
+    return "";
 }
 
 void MemoryIo::console(std::string_view text) { console_text.append(text); }

@@ -102,9 +102,11 @@ struct All {
     int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
     bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
     char repeat_letter = 'E';         // its bar-line letter
+    bool repeat_left = false;         // it asks for a left repeat
     bool volta_open_reading = false;  // a volta started and not yet ended
     int multibar_note = 0;            // note index of the block's multibar rest (voice being read)
     char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
+    bool bar_end_left_repeat = false; // and a left repeat at the next block's first bar
     int volta_count = 0;
     std::array<std::string, kMaxVoltasPerBlock + 1> volta_text{};  // 20 characters each
     std::array<int, kMaxVoices + 1> bar_start_time{};   // voice_time at the start of the current bar
@@ -227,6 +229,8 @@ namespace norn {
 constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
 constexpr int kSlurAway1 = 11;
 constexpr int kSlurAway2 = 12;
+constexpr int kStaccato = 11;         // ornament "."
+constexpr int kTenuto = 12;           // ornament "_"
 constexpr int kDotVariantM = 13;
 constexpr int kTrill = 7;             // ornament "T": trill with extension line
 constexpr int kTrillVariant = 15;     // ornament "Tt"

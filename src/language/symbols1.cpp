@@ -7,6 +7,7 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/text.h"
 #include "driver/diagnostics.h"
 #include "input/include.h"
 #include "input/store.h"
@@ -142,7 +143,7 @@ void g1et_meter(Job& job) {
     C1omget& g = job.c1omget;
     int mcol = column(job);
     if (!at_block_start(job)) {
-        warn1(job, mcol, "Meter change only OK in voice 1, at start of block!");
+        show_err1(job, mcol, "Meter change only OK in voice 1, at start of block!");
         console_raw(job, ListLine().str("voice number is").i(g.ivx).text());
         stop1(job);
     }
@@ -399,6 +400,11 @@ void g1et_title(Job& job) {
     if (bit < 0) err1(job, column(job), "Must put \"i\", \"t\", or \"c\" after \"T\"!");
     job.p1.title_lines |= 1 << bit;
     take_text_line(job, tcol);
+    // The title text goes into the TeX file whole or not at all.
+    int len = lenstr(job.scan1.line, kLineLen);
+    if (len > kTitleLen)
+        err1(job, kTitleLen + 1, "This title has " + fmt_int(len) + " characters; a title holds at most " +
+                                     fmt_int(kTitleLen) + ". Shorten it!");
 }
 
 // ---------------------------------------------------------------- "h", "l", "w"
@@ -540,6 +546,7 @@ void g1et_options(Job& job) {
             }
             case 'T':
                 // The options end here; the rest of the symbol is not read.
+                g.xtuplet_defs = true;
                 while (c != ' ') c = nextc(job);
                 break;
             case 'S':
@@ -650,6 +657,9 @@ void g1et_slur(Job& job) {
     char kind = peek1(job, scol);
     bool tie = kind == 't' || kind == '{' || kind == '}';
     bool ps = g.ps_slurs;
+    // Slurs and ties are drawn only as PostScript slurs, which the option
+    // Ap selects: refuse the first one that comes before it.
+    if (!ps) err1(job, scol, "Slurs and ties need Ap at the start of the first block!");
     int numbers = 0;
     char c = nextc(job);
     while (c != ' ') {

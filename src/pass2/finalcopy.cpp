@@ -5,6 +5,7 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 
@@ -132,7 +133,7 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
         }
     }
 
-    std::string target = path + job_name + ".tex";
+    std::string target = output_file(path, job_name + ".tex");
     std::string temporary = target + ".zuvtmp";
     if (!job.io.write_file(temporary, out) || !job.io.rename_file(temporary, target)) {
         job.io.remove_file(temporary);

@@ -80,6 +80,7 @@ constexpr int kMaxTextLines = 20;  // header and lyric lines waiting for the dri
 struct Pass2Options {
     // "L ... M": movement request.
     int movement_pending = 0;
+    int movement_system = 0;         // the system it starts (the number of its "L")
     int movement_param = 0;          // the number after "+"
     float movement_indent = -1;      // below -0.1: unchanged
     int movement_continue_bars = 0;  // letter "c"

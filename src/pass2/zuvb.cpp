@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -11,6 +10,8 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
+#include "common/reset.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/chords.h"
@@ -18,6 +19,7 @@
 #include "language/getnote.h"
 #include "language/header.h"
 #include "midi/events.h"
+#include "musicxml/musicxml.h"
 #include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
@@ -68,20 +70,17 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
 
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
-    job.comslur = Comslur{};
-    job.comsln = Comsln{};
-    job.comtitl = Comtitl{};
-    job.p2opt = Pass2Options{};
-    job.p2tex = Pass2Tex{};
-    job.final_spaces = FinalSpaces{};
-    job.barasm = BarAssembly{};
-    job.combeam = Combeam{};
-    job.comoct = Comoct{};
-    job.combc = Combc{};
-    // In place: a fresh record built beside it and copied would pass over
-    // its large tables twice.
-    std::destroy_at(&job.all);
-    std::construct_at(&job.all);
+    reset_record(job.comslur);
+    reset_record(job.comsln);
+    reset_record(job.comtitl);
+    reset_record(job.p2opt);
+    reset_record(job.p2tex);
+    reset_record(job.final_spaces);
+    reset_record(job.barasm);
+    reset_record(job.combeam);
+    reset_record(job.comoct);
+    reset_record(job.combc);
+    reset_record(job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
@@ -199,7 +198,7 @@ void system_start(Run& r, int b) {
     All& a = job.all;
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
-    bool movement = opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // Slurs and ties still open are ended at the margin of the old system.
     d.slurs_continued = 0;
@@ -369,7 +368,7 @@ void system_start(Run& r, int b) {
             texline(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
             d.raise_restore = false;
         }
-        opt.movement_pending = 0;
+        if (movement) opt.movement_pending = 0;
     }
 
     if (opt.movement_continue_bars) {
@@ -390,7 +389,7 @@ void inside_system_changes(Run& r, int b) {
     Job& job = r.job;
     All& a = job.all;
     Pass2Driver& d = r.d;
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
     bool key_change = bar_has_key_change(job);
     int old_key = d.key_in_force, new_key = job.all.key;
     int k = (old_key < 0) != (new_key < 0) && old_key != 0 && new_key != 0 ? std::abs(new_key - old_key)
@@ -458,7 +457,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     bool requested = job.barasm.start_space_requested;
     if (!clefs && !requested) return;
     ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // The first gap of the bar: the shortest first note of the voices.
     float first_gap = 1000;
@@ -515,12 +514,18 @@ void bar_lines(Run& r, bool first_of_system) {
     Pass2Driver& d = r.d;
     All& a = job.all;
     std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
+    // An "R" at the end of the previous block asks for this bar's opening line.
+    if (d.bar_end_left_repeat) {
+        ibset(f4, nf4::kLeftRepeat);
+        d.bar_end_left_repeat = false;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'z': ibset(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne); break;
             case 'b': case 'E': break;
             default:
                 console_empty(job);
@@ -625,10 +630,10 @@ void end_of_piece(Run& r) {
     askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
     if (!r.optimizing) {
         console_empty(job);
-        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         console_line(job, "Done with second ZUV pass.");
         log_line(job, "");
-        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         log_line(job, " Done with second ZUV pass.  Now run TeX");
     }
 }
@@ -644,7 +649,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         console_line(job, "Starting second ZUV pass");
         console_empty(job);
         log_line(job, "");
-        log_line(job, " Starting second ZUV pass");
+        log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
     ncalls += 1;
@@ -689,6 +694,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
     job.unit11.clear();
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
+    job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
@@ -722,6 +728,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
+        d.bar_end_left_repeat = a.bar_end_left_repeat;
+        a.bar_end_left_repeat = false;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;
@@ -731,6 +739,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
         midi_silent_voices(job);
+        musicxml_block(job);
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
@@ -740,6 +749,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
+                              job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));
@@ -767,6 +779,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             }
             if (b == a.mbrest_bar) d.mbrest_redefine = true;
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
+            musicxml_bar_start(job);
             bar_start_space(r, skip_placeholder);
             write_bar_end_graces(job);
             if (d.new_system) {
@@ -792,6 +805,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             BarLayout lay;
             lay.beam_groups = job.p2bar.beam_groups;
             make1bar(job, lay);
+            musicxml_bar(job, lay);
             make2bar(job, lay);
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);

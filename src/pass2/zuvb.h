@@ -28,8 +28,10 @@ struct Pass2Driver {
     int bar_number_adjust = 0;
     int next_system_bar = 0;
     bool new_system = false;
+    bool movement_here = false;  // the current bar starts the system of a requested movement break
     bool first_block = true;
     char bar_end_state = 'E';
+    bool bar_end_left_repeat = false;  // "Rl" at the end of the previous block
     bool volta_open = false;
     bool mbrest_redefine = false;
     bool left_repeat_deferred = false;
