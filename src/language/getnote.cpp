@@ -962,6 +962,10 @@ void options_symbol(Job& job) {
                 if (which == 'I') p.option_I = v;
                 if (which == 'a') p.option_a = v;
                 if (which == 'i') p.option_i = v;
+                if (which == 'I' && !job.p2drv.first_block && v > 0) {
+                    p.interstaff_scale_num = v;
+                    p.interstaff_scale_den = p.option_i > 0 ? p.option_i : 1;
+                }
                 advance = false;
                 break;
             }
