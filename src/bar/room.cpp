@@ -32,11 +32,12 @@ constexpr float kDoubleDotRight = 2.14f;
 constexpr float kArpeggioReach = 1.01f;    // the arpeggio sign stands left of the chord
 constexpr float kClefReach = 2.3f;         // a small clef drawn before the note
 
-// Notes are measured when the room they have is less than this many times
-// what they need: the system's spacing may still shrink once its added room
-// is taken out of the line. Two bare heads side by side keep apart with far
-// less than their clearance, so they are measured only when nearly touching.
-constexpr float kRoomMargin = 1.35f;
+// Notes are measured when the room they have at the system's spacing from
+// pass 1 could fall short at the least spacing that added room may bring the
+// system down to (the rest have room at any spacing the system can get).
+// Two bare heads side by side keep apart with far less than their
+// clearance, so they are measured only when nearly touching.
+constexpr float kRoomMargin = 1.0f / kCrowdedShare;
 constexpr float kBareHeadMargin = 1.05f;
 
 int staff_of(const Job& job, int v) {
@@ -149,7 +150,7 @@ float right_reach(Job& job, int iv, int v, int j) {
         a.ivx = v;
         a.iv = iv;
         int k = find_grace(job, v, j, true);
-        if (k != 0 && job.comgrace.grace_after[at(k)] == 1) reach = std::max(reach, grace_room_after(job, k));
+        if (k != 0 && grace_follows_note(job, k, j)) reach = std::max(reach, grace_room_after(job, k));
     }
     return reach;
 }
@@ -266,6 +267,26 @@ void room_in_front(Job& job, BarLayout& lay) {
         entry.system_entry = static_cast<int>(sys.entries.size());
         sys.entries.push_back(AddedRoomEntry{job.p2drv.bar_counter, entry.time, 0, entry.needs});
     }
+}
+
+void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
+    All& a = job.all;
+    BarAssembly& b = job.barasm;
+    float head = job.p2bar.notehead_width_pt;
+    float m = job.p2bar.points_per_unit;
+    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return;
+    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    float t = a.event_time[at(e)];
+    float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
+    float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
+    b.left_edge[at(v)] = shift_pt / head;
+    if (needed * kRoomMargin <= avail * m) return;
+    // The request replaces the gaps after the note by the points they must
+    // hold; the largest request of the bar's voices is kept.
+    if (b.start_space_requested && needed - avail * m <= b.start_space_points - b.start_space_units * m) return;
+    b.start_space_requested = true;
+    b.start_space_units = avail;
+    b.start_space_points = needed;
 }
 
 void write_asks(Job& job, int s, int v, float t, OutLine& line) {

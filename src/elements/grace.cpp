@@ -243,19 +243,26 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     octave = fresh;
 
     bool before_slur = !after && g.grace_slur[at(k)] != 0;
+    // Only a group before its note keeps clear of the note's accidental.
+    bool clear_accidental = main.has_accidental && place == GracePlace::BeforeNote;
 
     if (g.grace_notes[at(k)] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.
         TexPieces body;
         body += correction;
         if (place == GracePlace::AfterNote) {
-            text += "\\bsk";
-            for (std::string& piece : slur_from_main.items) text += std::move(piece);
+            // \gaft steps back to the main note itself; only a slur from
+            // the main note needs the position there first.
+            if (!slur_from_main.items.empty()) {
+                text += "\\bsk";
+                for (std::string& piece : slur_from_main.items) text += std::move(piece);
+                text += "\\sk";
+            }
             text += "\\gaft{1.5}{";
             int i = g.grace_first[at(k)];
             space_after_pt = (1.3333f + (g.grace_accid[at(i)] != 0 ? 0.5f : 0.0f)) * u;
         } else {
-            int s = nearest(grace_left_shift(job, k, main.has_accidental));
+            int s = nearest(grace_left_shift(job, k, clear_accidental));
             if (s > 99) too_wide(job);
             text += "\\shlft" + (s >= 0 && s < 10 ? std::to_string(s) + "{" : "{" + fmt_i(s, 2) + "}{");
         }
@@ -264,7 +271,6 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         if (after_slur) slur_end_after(job, k, main, body);
         for (std::string& piece : body.items) text += std::move(piece);
         text += "}";
-        if (place == GracePlace::AfterNote) text += "\\sk";
         octave = before_group;
         return k;
     }
@@ -280,7 +286,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         text += correction;
         text += "\\settiny\\off{" + fmt_f(start, 4, 1) + "pt}";
     } else {
-        float shift = grace_left_shift(job, k, main.has_accidental);
+        float shift = grace_left_shift(job, k, clear_accidental);
         if (shift > 99.9f) too_wide(job);
         start = -shift;
         text += correction;

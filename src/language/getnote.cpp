@@ -671,6 +671,14 @@ void comment(Job& job) {
     scan2::skip_line(job);
 }
 
+// Bar length of a meter change. The denominators 16, 32 and 64 are the note
+// values they name, as pass 1 reads them; the others are duration codes.
+int meter_bar_length(Job& job, int num, int den) {
+    if (den == 2) return num * 32;
+    if (den == 16 || den == 32 || den == 64) return num * (64 / den);
+    return num * ifnodur(job, den, ' ');
+}
+
 // "m": a new timing meter and printed meter.
 void meter_change(Job& job) {
     All& a = job.all;
@@ -682,7 +690,7 @@ void meter_change(Job& job) {
     a.meter_den = den;
     a.print_meter_num = pnum;
     a.print_meter_den = pden;
-    a.lenbar = num * (den == 2 ? 32 : ifnodur(job, den, ' '));
+    a.lenbar = meter_bar_length(job, num, den);
     a.bar_len_cur = a.lenbar;
     a.pickup_len = 0;
     scan2::skip_to_blank(job);
@@ -956,6 +964,10 @@ void options_symbol(Job& job) {
                 if (which == 'I') p.option_I = v;
                 if (which == 'a') p.option_a = v;
                 if (which == 'i') p.option_i = v;
+                if (which == 'I' && !job.p2drv.first_block && v > 0) {
+                    p.interstaff_scale_num = v;
+                    p.interstaff_scale_den = p.option_i > 0 ? p.option_i : 1;
+                }
                 advance = false;
                 break;
             }

@@ -146,7 +146,9 @@ constexpr int kHasChord = 10;
 constexpr int kBeamAdj1 = 11;         // width 6: forced beam first height adjustment + 30
 constexpr int kBeamAdj2 = 17;         // width 6: second adjustment + 30
 constexpr int kKeyChange = 28;
+constexpr int kGraceAfterA = 29;      // a grace group written after the note (option A)
 constexpr int kInForcedBeam = 30;
+constexpr int kGraceAfterW = 31;      // a grace group after the note, before the bar line (option W)
 }  // namespace nf2
 
 // note_flags_3
@@ -163,9 +165,9 @@ constexpr int kBeamContinued = 21;    // continued from the previous note
 constexpr int kXtupNumber = 22;       // width 5: number to print instead of the count
 constexpr int kXtupDotted = 27;       // option d inside an xtuplet
 constexpr int kAccA_o = 28;           // option A followed by o
-constexpr int kAccA_sign = 29;        // option A with a sign; also a grace group after the note
-constexpr int kHeadRight = 30;
-constexpr int kHeadLeft = 31;         // also a grace group with option W
+constexpr int kAccA_sign = 29;        // option A with a sign
+constexpr int kHeadRight = 30;        // main head shifted right (seconds)
+constexpr int kHeadLeft = 31;         // main head shifted left (seconds)
 }  // namespace nf3
 
 // note_flags_4
@@ -272,6 +274,7 @@ constexpr int kDotShiftX = 0;         // width 7: tenths + 64
 constexpr int kDotShiftY = 7;         // width 7: tenths + 64
 constexpr int kAccVShift = 14;        // width 6: + 32
 constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
+constexpr int kAccRank = 27;          // width 3: rank of the accidental from the top in its chord
 }  // namespace chord2
 
 inline int chord_voice(std::uint32_t w1) {

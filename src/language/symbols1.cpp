@@ -538,7 +538,9 @@ void g1et_options(Job& job) {
                 if (!is_digit(n) && n != '.') err1(job, column(job), "Expected a number here!");
                 float v = number(job, n);
                 if (c == 'i') job.p1.page_vfactor = v;
-                if (c == 'I') job.p1.first_page_vfactor = v;
+                // "AI" in the first block scales the first page's staff
+                // spacing; met later, pass 2 applies it to the next page.
+                if (c == 'I' && g.first_block) job.p1.first_page_vfactor = v;
                 c = n;
                 break;
             }
@@ -655,6 +657,9 @@ void g1et_slur(Job& job) {
     char kind = peek1(job, scol);
     bool tie = kind == 't' || kind == '{' || kind == '}';
     bool ps = g.ps_slurs;
+    // Slurs and ties are drawn only as PostScript slurs, which the option
+    // Ap selects: refuse the first one that comes before it.
+    if (!ps) err1(job, scol, "Slurs and ties need Ap at the start of the first block!");
     int numbers = 0;
     char c = nextc(job);
     while (c != ' ') {

@@ -322,6 +322,7 @@ void midievent(Job& job, char kind, int value, int value2) {
         put_byte(job, t, static_cast<int>(us >> 8));
         put_byte(job, t, static_cast<int>(us));
         m.tempo_written = true;
+        m.tempo_bpm = value;
     } else if (kind == 'm') {
         int log2d = 0;
         for (int d = value2; d > 1; d /= 2) ++log2d;
@@ -353,6 +354,7 @@ int midi_track_of_voice(const Job& job, int voice) {
 void midi_pause(Job& job, float quarters, int meter_den, int bar_len) {
     Commidi& m = job.commidi;
     int q = static_cast<int>(std::lround(4 * quarters));
+    m.pauses_replays += 1;
     midievent(job, 'm', q, 16);
     for (int t = 0; t < m.track_count; ++t) addmidi(job, t, 0, 0, 0, static_cast<float>(4 * q), true, false);
     m.midi_time += static_cast<int>(std::lround(240 * quarters));
@@ -388,6 +390,7 @@ void midi_macro_play(Job& job, int n) {
     Commidi& m = job.commidi;
     if (m.macro_recording != 0 || n < 1 || n > kMaxMacros || !m.macro_recorded[static_cast<std::size_t>(n)]) return;
     bring_up_to_time(job);
+    m.pauses_replays += 1;
     each_track(job, [&](MidiTrack& tr, int t) {
         if (tr.seg_count + 2 > kMidiSegments) {
             console_empty(job);

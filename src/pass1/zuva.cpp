@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "common/paths.h"
+#include "common/reset.h"
 #include "driver/diagnostics.h"
 #include "input/include.h"
 #include "language/header.h"
@@ -29,14 +30,14 @@ int meter_note_length(Job& job, int den) {
 
 // Every record pass 1 fills, back to its state before the first block.
 void clear_pass1_state(Job& job) {
-    job.c1omget = C1omget{};
-    job.a1ll = A1ll{};
-    job.p1 = Pass1Layout{};
-    job.c1omnotes = C1omnotes{};
-    job.linecom = Linecom{};
-    job.comeon = Comeon{};
-    job.commac = Commac{};
-    job.c1ommac = C1ommac{};
+    reset_record(job.c1omget);
+    reset_record(job.a1ll);
+    reset_record(job.p1);
+    reset_record(job.c1omnotes);
+    reset_record(job.linecom);
+    reset_record(job.comeon);
+    reset_record(job.commac);
+    reset_record(job.c1ommac);
     job.unit12.clear();
     job.unit13.clear();
     for (int b = 1; b <= kMaxBars; ++b) {

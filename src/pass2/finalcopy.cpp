@@ -1,5 +1,6 @@
 #include "pass2/finalcopy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
@@ -23,6 +24,12 @@ std::string ask_value_text(float value) {
 void putast(float value, std::size_t pos, std::string& line) {
     std::string rest = pos + 4 <= line.size() ? line.substr(pos + 4) : std::string();
     line = line.substr(0, pos) + "\\ast{" + ask_value_text(value) + "}" + rest;
+}
+
+void drop_ask(std::size_t pos, std::string& line) {
+    std::size_t end = std::min(line.size(), pos + 4);
+    for (int k = 0; k < 5 && end < line.size() && line[end] == ' '; ++k) ++end;
+    line.erase(pos, end - pos);
 }
 
 void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
@@ -109,8 +116,12 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
             while ((pos = r.find("\\ask", pos)) != std::string::npos) {
                 float v = next_ask < spaces.ask_values.size() ? spaces.ask_values[next_ask] : 0.0f;
                 ++next_ask;
-                putast(v, pos, r);
-                pos += 5;
+                if (v == 0) {
+                    drop_ask(pos, r);
+                } else {
+                    putast(v, pos, r);
+                    pos += 5;
+                }
             }
             out += trimmed(r) + "\r\n";
         }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -12,12 +11,15 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "common/paths.h"
+#include "common/reset.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/chords.h"
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
 #include "midi/events.h"
+#include "musicxml/musicxml.h"
 #include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
@@ -68,20 +70,17 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
 
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
-    job.comslur = Comslur{};
-    job.comsln = Comsln{};
-    job.comtitl = Comtitl{};
-    job.p2opt = Pass2Options{};
-    job.p2tex = Pass2Tex{};
-    job.final_spaces = FinalSpaces{};
-    job.barasm = BarAssembly{};
-    job.combeam = Combeam{};
-    job.comoct = Comoct{};
-    job.combc = Combc{};
-    // In place: a fresh record built beside it and copied would pass over
-    // its large tables twice.
-    std::destroy_at(&job.all);
-    std::construct_at(&job.all);
+    reset_record(job.comslur);
+    reset_record(job.comsln);
+    reset_record(job.comtitl);
+    reset_record(job.p2opt);
+    reset_record(job.p2tex);
+    reset_record(job.final_spaces);
+    reset_record(job.barasm);
+    reset_record(job.combeam);
+    reset_record(job.comoct);
+    reset_record(job.combc);
+    reset_record(job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
@@ -97,6 +96,7 @@ void reset_pass2_block(Job& job) {
     job.comtrill.orn_shift_count = 0;
     job.all.chord_count = 0;
     job.all.key_change_time = -1;
+    job.chord = ChordState{};
     job.comdyn.dyn_count = 0;
     job.comdyn.dyn_text_count = 0;
     job.comfig.fig_count = 0;
@@ -307,9 +307,10 @@ void system_start(Run& r, int b) {
                 pt.large_interstaff = 1;
                 job.p2bar.effective_interstaff = 10;
             }
-            if (d.interstaff_scale_num > 0 && d.page_counter >= 2) {
-                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
-                d.interstaff_scale_num = -1;
+            float& scale_num = job.p2opt.interstaff_scale_num;
+            if (scale_num > 0 && d.page_counter >= 2) {
+                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * scale_num / job.p2opt.interstaff_scale_den;
+                scale_num = -1;
             }
             texline(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
@@ -427,6 +428,26 @@ void inside_system_changes(Run& r, int b) {
 }  // namespace
 
 namespace {
+
+// The grace groups that bar assembly left for the bar line just reached.
+void write_bar_end_graces(Job& job) {
+    for (const std::string& line : job.barasm.bar_end_lines) texline(job, line);
+    job.barasm.bar_end_lines.clear();
+}
+
+// The start space the last bar asked for, before the final bar line.
+void final_start_space(Job& job, Pass2Driver& d) {
+    BarAssembly& b = job.barasm;
+    if (b.start_space_requested && job.p2opt.movement_pending == 0) {
+        texline(job, "\\xardspace{    pt}%");
+        std::pair<float, float> entry{b.start_space_units, b.start_space_points + d.space_unit_pt};
+        d.start_spaces.push_back(entry);
+        d.fixed_space_pt += entry.second;
+        d.fixed_space_units += entry.first;
+    }
+    b.start_space_requested = false;
+    write_bar_end_graces(job);
+}
 
 // Start-of-bar space and clef changes at the start of a bar (before its music).
 void bar_start_space(Run& r, bool skip_placeholder) {
@@ -573,6 +594,7 @@ void end_of_piece(Run& r) {
     Pass2Tex& pt = job.p2tex;
     job.inbuff.store_pos = 0;
     job.inbuff.store_line_next = 1;
+    final_start_space(job, d);
     float width = d.hand.page_width_pt;
     if (d.hand.nsyst == 1) width *= (1 - job.p2bar.indent_fraction);
     end_system(job, d, width, r.measures, d.hand.nsyst);
@@ -718,6 +740,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
         midi_silent_voices(job);
+        musicxml_block(job);
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
@@ -757,7 +780,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             }
             if (b == a.mbrest_bar) d.mbrest_redefine = true;
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
+            musicxml_bar_start(job);
             bar_start_space(r, skip_placeholder);
+            write_bar_end_graces(job);
             if (d.new_system) {
                 read_system_record(job, r.next_sys);
                 d.bar_space_factor = r.next_sys.points_per_unit;
@@ -781,6 +806,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             BarLayout lay;
             lay.beam_groups = job.p2bar.beam_groups;
             make1bar(job, lay);
+            musicxml_bar(job, lay);
             make2bar(job, lay);
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);

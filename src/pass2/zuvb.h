@@ -53,7 +53,6 @@ struct Pass2Driver {
     int page_counter = 1;
     int raise_base = 3;
     bool raise_restore = false;
-    float interstaff_scale_num = -1, interstaff_scale_den = 1;
     int key_in_force = 0;          // the key last written
     int volta_next = 1;            // next volta label of the block
     int slurs_continued = 0;       // linebreakties ended open slurs at the old system's margin

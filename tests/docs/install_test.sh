@@ -11,7 +11,7 @@ rm -f "$prefix.log"
 status=0
 for f in bin/zuv bin/zuvtex share/man/man1/zuv.1 share/man/man1/zuvtex.1 \
          share/doc/zuv/tutorial.md share/doc/zuv/notation.md share/doc/zuv/messages.md \
-         share/doc/zuv/images/first.png share/zuv/tex/zuv.tex; do
+         share/doc/zuv/images/first.png share/texmf/tex/generic/zuv/zuv.tex; do
   [ -f "$prefix/$f" ] || { echo "FAIL: $f is not installed"; status=1; }
 done
 version=$("$prefix/bin/zuv" --version)

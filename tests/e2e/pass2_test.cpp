@@ -289,6 +289,28 @@ TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
 
 namespace {
 
+TEST(Pass2, AGraceGroupAtTheBarEndGetsItsRoomBeforeTheBarLine) {
+    auto lines = music_of("grace_bar_end");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibu1d1\\qb1d\\qb1c\\qb1e\\tbu1\\qb1f\\en%", "% Bar count 4",
+                                "\\hardspace{ 2.0pt}%",
+                                "\\znotes\\settiny\\off{-12.5pt}\\ibu0f5\\zqb0f\\off{4.8pt}\\tbu0\\zqb0g%",
+                                "\\off{7.7pt}\\resetsize\\en%", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, InterstaffScaleGivenLaterAppliesToOnePage) {
+    auto lines = music_of("interstaff_scale");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{20.0}\\contpiece"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
+}
+
+}  // namespace
+
+namespace {
+
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
@@ -312,6 +334,18 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
     auto lines = music_of("raised_bar_number");
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\def\\raisebarno{9.5\\internote}%", "\\alaligne",
                                 "\\def\\raisebarno{3.5\\internote}%"}));
+}
+
+// A meter change to sixteenths, written with the denominator 16, has the bar
+// length pass 1 gave it.
+TEST(Pass2, MeterChangeToSixteenthsKeepsItsBarLength) {
+    Scratch s;
+    s.write("a.zuv", kOneStaff + "c44 d e f /\nm3/16/3/16 c14 d e | f g a /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\generalmeter{\\meterfrac{3}{16}}%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3"}));
 }
 
 // Options with a number (AI, Ai, Aa) take it right after their letter, in

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/bits.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "elements/grace.h"
+#include "read_block.h"
 
 namespace zuv {
 namespace {
@@ -98,11 +100,11 @@ TEST(Dograce, ShiftsOfTenPointsAndMoreAreBraced) {
     EXPECT_NEAR(grace_room_before(t.job, k, true), (19.68f + 2.4f + 3) / 6, 1e-4);
 }
 
-TEST(Dograce, SingleNoteAfterItsMainNoteStepsBackToIt) {
+TEST(Dograce, SingleNoteAfterItsMainNoteIsAGaftGroup) {
     GraceJob t;
     t.group({31});
     t.job.comgrace.grace_after[1] = 1;
-    EXPECT_EQ(t.draw(GracePlace::AfterNote), "\\bsk\\gaft{1.5}{\\zcu e}\\sk");
+    EXPECT_EQ(t.draw(GracePlace::AfterNote), "\\gaft{1.5}{\\zcu e}");
     EXPECT_NEAR(t.space_after, 1.3333f * 4.8f, 1e-4);
 }
 
@@ -147,6 +149,33 @@ TEST(Dograce, BeamedGroupAfterTheNoteAndAtTheBarEnd) {
               "\\settiny\\off{-12.5pt}\\ibbu0e0\\zqb0e\\off{4.8pt}\\tbu0\\zqb0e\\off{7.7pt}\\resetsize");
 }
 
+TEST(Dograce, AGroupAtTheBarEndIgnoresItsNotesAccidental) {
+    GraceJob t;
+    t.group({31, 31});
+    t.job.comgrace.grace_after[1] = 2;
+    GraceMain main;
+    main.note = 1;
+    main.has_accidental = true;
+    TexPieces text;
+    float after = 0;
+    dograce(t.job, main, GracePlace::BarEnd, text, after);
+    EXPECT_EQ(text.joined(), "\\settiny\\off{-12.5pt}\\ibu0e0\\zqb0e\\off{4.8pt}\\tbu0\\zqb0e\\off{7.7pt}\\resetsize");
+}
+
+TEST(Getgrace, GroupsAfterTheNoteAreMarkedOnBitsNoWriterTakesForAShiftedHead) {
+    MemoryIo io;
+    Job job(io);
+    testing::read_treble_block(job, "c44 d GW2 e f g a GAx b /\n");
+    const All& a = job.all;
+    EXPECT_TRUE(btest(a.note_flags_2[1][2], nf2::kGraceAfterW));
+    EXPECT_TRUE(btest(a.note_flags_2[1][4], nf2::kGraceAfterA));
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kHeadLeft)) << j;
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kHeadRight)) << j;
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kAccA_sign)) << j;
+    }
+}
+
 TEST(Dograce, StemsDownWithSlurs) {
     struct Case {
         int tex_slurs, notes;
@@ -188,7 +217,7 @@ TEST(Dograce, SlurFromTheMainNoteToAGroupAfterIt) {
     // The slur starts at the main note (level 35) before the group moves right
     // of it, and ends at the group's last note; its number is not kept.
     const Case cases[] = {
-        {1, "\\bsk\\isd0{'b}{.3}\\gaft{1.5}{\\advance\\transpose-7 \\zcu e\\tslur0e}\\sk"},
+        {1, "\\bsk\\isd0{'b}{.3}\\sk\\gaft{1.5}{\\advance\\transpose-7 \\zcu e\\tslur0e}"},
         {2, "\\bsk\\isd0{'b}{.3}\\advance\\transpose-7 \\settiny\\off{ 9.0pt}\\ibu0e0\\zqb0e\\off{4.8pt}"
             "\\tbu0\\zqb0e\\tslur0e\\off{-13.8pt}\\resetsize\\sk"},
     };
