@@ -272,6 +272,7 @@ constexpr int kDotShiftX = 0;         // width 7: tenths + 64
 constexpr int kDotShiftY = 7;         // width 7: tenths + 64
 constexpr int kAccVShift = 14;        // width 6: + 32
 constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
+constexpr int kAccRank = 27;          // width 3: rank of the accidental from the top in its chord
 }  // namespace chord2
 
 inline int chord_voice(std::uint32_t w1) {
