@@ -178,10 +178,19 @@ void write_note(Job& job, int t, int level, int pitch, float dur) {
             tr.tie_start_level = 0;
             tr.tie_active = false;
         }
-    } else if (tr.tie_start_new && tr.tie_start_level == level && !tr.tie_active) {
-        tr.tie_active = true;
-        tr.tie_pos = after_on;
-        tr.tie_pitch = pitch;
+    } else {
+        // A note between the two ends: a slur from a pitch back to the same
+        // pitch over other notes is a phrase, not a tie, and its last note sounds.
+        if (tr.tie_active) {
+            tr.tie_active = false;
+            tr.tie_end_level = 0;
+            if (!tr.tie_start_new) tr.tie_start_level = 0;
+        }
+        if (tr.tie_start_new && tr.tie_start_level == level) {
+            tr.tie_active = true;
+            tr.tie_pos = after_on;
+            tr.tie_pitch = pitch;
+        }
     }
     tr.tie_start_new = false;
 }

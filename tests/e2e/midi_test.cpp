@@ -160,6 +160,24 @@ TEST(MidiFile, TiedNotesSoundAsOne) {
                      }));
 }
 
+// A slur from C back to C over another note is a phrase: every note sounds.
+TEST(MidiFile, ASlurBackToTheSamePitchOverOtherNotesIsNoTie) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nAp It96ipi ( c44 c44 c45 c44 ) /\n( c44 c44 ) c45 c44 /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::vector<std::string> on;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
+        if (l.find("Note_on") != std::string::npos) on.push_back(l);
+    EXPECT_EQ(on, (std::vector<std::string>{
+                      "2, 0, Note_on_c, 0, 60, 127", "2, 240, Note_on_c, 0, 60, 127",
+                      "2, 480, Note_on_c, 0, 72, 127", "2, 720, Note_on_c, 0, 60, 127",
+                      // a slur between neighbouring notes of one pitch still sounds as one
+                      "2, 960, Note_on_c, 0, 60, 127", "2, 1440, Note_on_c, 0, 72, 127",
+                      "2, 1680, Note_on_c, 0, 60, 127"}));
+}
+
 TEST(MidiFile, NoFileWithoutMidiCommands) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nc4 d e f /\n");
