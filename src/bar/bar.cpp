@@ -261,7 +261,7 @@ void make2bar(Job& job, BarLayout& lay) {
                 texline(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
             }
         }
-        float w = segment_width(job, lay, s);
+        float w = segment_width(job, lay, s) * job.p2bar.elastic_scale;
         line.text = "\\pnotes{" + spacing_text(w) + "}";
         float gap = g.seg_gap[static_cast<std::size_t>(s)];
         for (int iv = 1; iv <= a.staff_count; ++iv) {
