@@ -119,6 +119,7 @@ void reset_pass2_block(Job& job) {
     job.comtrill.trill_count = 0;
     job.comtrill.orn_shift_count = 0;
     job.all.chord_count = 0;
+    job.all.key_change_time = -1;
     job.chord = ChordState{};
     job.comdyn.dyn_count = 0;
     job.comdyn.dyn_text_count = 0;

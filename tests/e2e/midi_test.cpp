@@ -160,6 +160,24 @@ TEST(MidiFile, TiedNotesSoundAsOne) {
                      }));
 }
 
+// A slur from C back to C over another note is a phrase: every note sounds.
+TEST(MidiFile, ASlurBackToTheSamePitchOverOtherNotesIsNoTie) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nAp It96ipi ( c44 c44 c45 c44 ) /\n( c44 c44 ) c45 c44 /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::vector<std::string> on;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
+        if (l.find("Note_on") != std::string::npos) on.push_back(l);
+    EXPECT_EQ(on, (std::vector<std::string>{
+                      "2, 0, Note_on_c, 0, 60, 127", "2, 240, Note_on_c, 0, 60, 127",
+                      "2, 480, Note_on_c, 0, 72, 127", "2, 720, Note_on_c, 0, 60, 127",
+                      // a slur between neighbouring notes of one pitch still sounds as one
+                      "2, 960, Note_on_c, 0, 60, 127", "2, 1440, Note_on_c, 0, 72, 127",
+                      "2, 1680, Note_on_c, 0, 60, 127"}));
+}
+
 TEST(MidiFile, NoFileWithoutMidiCommands) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nc4 d e f /\n");
@@ -193,6 +211,15 @@ const std::vector<MidiCase> kMidiCases = {
      kMidiTwoStaves + "It120 c0 //\ne0 /\ng0 /\nrm3 /\nrm3 /\nc0 //\ne0 /\ng0 /\n", 3,
      {"3, 0, Note_on_c, 1, 52, 127", "3, 950, Note_off_c, 1, 52, 0", "3, 3840, Note_on_c, 1, 52, 127",
       "3, 4790, Note_off_c, 1, 52, 0"}},
+    {"a key change in the middle of a bar sounds from there on",
+     kMidiOneStaff + "It120 f24 f | f K+0+1 f /\n", 2,
+     {"2, 0, Note_on_c, 0, 65, 127", "2, 470, Note_off_c, 0, 65, 0", "2, 480, Note_on_c, 0, 65, 127",
+      "2, 950, Note_off_c, 0, 65, 0", "2, 960, Note_on_c, 0, 65, 127", "2, 1430, Note_off_c, 0, 65, 0",
+      "2, 1440, Note_on_c, 0, 66, 127", "2, 1910, Note_off_c, 0, 66, 0"}},
+    {"the key change's event stands at its time", kMidiOneStaff + "It120 f24 f | f K+0+1 f /\nf04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 1440, Key_signature, 1, \"major\""}, "Key_signature"},
+    {"a key change at a bar line of the block", kMidiOneStaff + "It120 f04 | K+0-1 b04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 960, Key_signature, -1, \"major\""}, "Key_signature"},
 };
 
 TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
@@ -208,6 +235,33 @@ TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
             if (l.find(c.kind) != std::string::npos) events.push_back(l);
         EXPECT_EQ(events, c.events);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 500 bars of eighths fill one track with 32000 bytes: both files are written
+// and the MIDI file holds every note (the fixture is also typeset).
+TEST(MidiFile, LongPieceKeepsEveryNote) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/long_piece.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(s.exists("a.tex"));
+    EXPECT_NE(r.console.find("  Bytes used: 32000    21\n"), std::string::npos) << r.console;
+    std::vector<std::string> on, off;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2)) {
+        if (l.find("Note_on_c") != std::string::npos) on.push_back(l);
+        if (l.find("Note_off_c") != std::string::npos) off.push_back(l);
+    }
+    ASSERT_EQ(on.size(), 4000u);
+    EXPECT_EQ(off.size(), 4000u);
+    EXPECT_EQ(on.front(), "2, 0, Note_on_c, 0, 60, 127");
+    // The last bar's last eighth: 499 bars and seven eighths in.
+    EXPECT_EQ(on.back(), "2, 479880, Note_on_c, 0, 67, 127");
+    EXPECT_EQ(off.back(), "2, 479990, Note_off_c, 0, 67, 0");
 }
 
 }  // namespace
