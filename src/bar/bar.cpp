@@ -176,7 +176,7 @@ GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
     gm.middle = mid;
     gm.stem = stem;
     gm.spacing_dur = static_cast<float>(a.note_dur[a.ivx][j]);
-    gm.has_accidental = (a.note_flags_3[a.ivx][j] & 7u) != 0;
+    gm.accidental_room = accidental_reach_of(job, a.ivx, j);
     return gm;
 }
 
@@ -475,7 +475,7 @@ void make2bar(Job& job, BarLayout& lay) {
                 zline.text += piece;
             }
             asmb.bar_end_lines.push_back(zline.text + "%");
-            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, false));
+            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
         }
 
     // Multibar rest, or centred whole-bar rests.

@@ -118,7 +118,7 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         a.ivx = v;
         a.iv = iv;
         int k = find_grace(job, v, j, false);
-        if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidentals > 0));
+        if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidental_reach_of(job, v, j)));
     }
     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) reach = std::max(reach, kClefReach + reach);
     return reach;
