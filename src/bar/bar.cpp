@@ -176,7 +176,7 @@ GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
     gm.middle = mid;
     gm.stem = stem;
     gm.spacing_dur = static_cast<float>(a.note_dur[a.ivx][j]);
-    gm.has_accidental = (a.note_flags_3[a.ivx][j] & 7u) != 0;
+    gm.accidental_room = accidental_reach_of(job, a.ivx, j);
     return gm;
 }
 
@@ -261,7 +261,7 @@ void make2bar(Job& job, BarLayout& lay) {
                 texline(job, "\\zchangecontext\\addspace{-.5\\afterruleskip}%");
             }
         }
-        float w = segment_width(job, lay, s);
+        float w = segment_width(job, lay, s) * job.p2bar.elastic_scale;
         line.text = "\\pnotes{" + spacing_text(w) + "}";
         float gap = g.seg_gap[static_cast<std::size_t>(s)];
         for (int iv = 1; iv <= a.staff_count; ++iv) {
@@ -475,7 +475,7 @@ void make2bar(Job& job, BarLayout& lay) {
                 zline.text += piece;
             }
             asmb.bar_end_lines.push_back(zline.text + "%");
-            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, false));
+            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
         }
 
     // Multibar rest, or centred whole-bar rests.

@@ -409,7 +409,7 @@ int putxtn(Job& job, const XtupNumber& p, std::string& text) {
     if (btest(p.flags5, nf5::kXtupHShiftGiven))
         x += (static_cast<float>(igetbits(p.flags5, 5, nf5::kXtupHShift)) * 0.1f - 1.6f) * per_unit;
     text += p.xnumt ? "\\xnumt{" : "\\xnum{";
-    text += two_decimals(x);
+    text += two_decimals(x * job.p2bar.elastic_scale);
     text += "}";
     text += notefq(job, level, p.middle);
     text += p.number <= 9 ? std::to_string(p.number) : "{" + fmt_i(p.number, 2) + "}";

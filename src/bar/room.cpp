@@ -35,8 +35,8 @@ constexpr float kClefReach = 2.3f;         // a small clef drawn before the note
 // Notes are measured when the room they have at the system's spacing from
 // pass 1 could fall short at the least spacing that added room may bring the
 // system down to (the rest have room at any spacing the system can get).
-// Two bare heads side by side keep apart with far less than their
-// clearance, so they are measured only when nearly touching.
+// Two bare heads side by side are measured only when nearly touching: the
+// system's spacing is kept from shrinking below what the others need.
 constexpr float kRoomMargin = 1.0f / kCrowdedShare;
 constexpr float kBareHeadMargin = 1.05f;
 
@@ -118,7 +118,7 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         a.ivx = v;
         a.iv = iv;
         int k = find_grace(job, v, j, false);
-        if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidentals > 0));
+        if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidental_reach_of(job, v, j)));
     }
     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) reach = std::max(reach, kClefReach + reach);
     return reach;
@@ -206,7 +206,17 @@ void room_in_front(Job& job, BarLayout& lay) {
     float head = job.p2bar.notehead_width_pt;
     float m = job.p2bar.points_per_unit;
     if (head <= 0 || m <= 0) return;
+    SystemRoom& sys = job.p2drv.room;
     float clear = kSpfacs[spf::kInkClear];
+
+    // Every note start of the bar with what its notes need.
+    struct Group {
+        int segment = 0;
+        float time = 0;
+        std::vector<RoomNeed> needs;
+        std::vector<bool> bare;  // a bare head after a bare head
+    };
+    std::vector<Group> groups;
     std::array<StaffPrevious, kMaxStaves + 1> previous{};
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
@@ -217,9 +227,7 @@ void room_in_front(Job& job, BarLayout& lay) {
             float t = a.event_time[at(e)];
             int group_end = e;
             while (group_end + 1 <= last && std::fabs(a.event_time[at(group_end + 1)] - t) < kTol) ++group_end;
-            BarRoomEntry entry;
-            entry.segment = s;
-            entry.time = t;
+            Group group{s, t, {}, {}};
             std::array<float, kMaxStaves + 1> reach_now{};
             std::array<bool, kMaxStaves + 1> started{};
             for (int g = e; g <= group_end; ++g) {
@@ -233,36 +241,53 @@ void room_in_front(Job& job, BarLayout& lay) {
                 need.from_time = p.time;
                 need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
                 need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
-                bool bare = reach == 0 && p.reach <= kWholeHeadRight;
-                if (need.needed_pt * (bare ? kBareHeadMargin : kRoomMargin) > need.avail_units * m)
-                    entry.needs.push_back(need);
+                group.needs.push_back(need);
+                group.bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
                 reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
                 started[at(iv)] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
                 if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)]};
-            if (!entry.needs.empty()) {
-                // The room it takes at the spacing pass 1 foresaw, after the
-                // room of the entries since the note before.
-                float room = 0;
-                for (const RoomNeed& n : entry.needs) {
-                    float given = n.avail_units * m;
-                    for (const BarRoomEntry& other : b.room_entries)
-                        if (other.time > n.from_time + kTol) given += other.predicted_pt;
-                    room = std::max(room, n.needed_pt - given);
-                }
-                entry.predicted_pt = room;
-                addask(job, b.asks, t, room, 0, 0, 0, {}, {});
-                if (room > 0) adjusteskz(job, lay, s, t, room / m);
-                b.room_entries.push_back(entry);
-            }
+            groups.push_back(group);
             e = group_end + 1;
         }
     }
     a.ivx = save_ivx;
     a.iv = save_iv;
+
+    // Once the system lacks room somewhere its spacing will shrink, and bare
+    // heads are measured with the same margin as the rest.
+    for (const Group& g : groups)
+        for (std::size_t k = 0; k < g.needs.size(); ++k)
+            if (!g.bare[k] && g.needs[k].needed_pt > g.needs[k].avail_units * m) sys.crowded = true;
+    for (const Group& g : groups) {
+        BarRoomEntry entry;
+        entry.segment = g.segment;
+        entry.time = g.time;
+        for (std::size_t k = 0; k < g.needs.size(); ++k) {
+            const RoomNeed& need = g.needs[k];
+            float margin = g.bare[k] && !sys.crowded ? kBareHeadMargin : kRoomMargin;
+            if (need.needed_pt * margin > need.avail_units * m)
+                entry.needs.push_back(need);
+            else if (g.bare[k] && need.avail_units > 0)
+                sys.least_measure = std::max(sys.least_measure, need.needed_pt / need.avail_units);
+        }
+        if (entry.needs.empty()) continue;
+        // The room it takes at the spacing pass 1 foresaw, after the room of
+        // the entries since the note before.
+        float room = 0;
+        for (const RoomNeed& n : entry.needs) {
+            float given = n.avail_units * m;
+            for (const BarRoomEntry& other : b.room_entries)
+                if (other.time > n.from_time + kTol) given += other.predicted_pt;
+            room = std::max(room, n.needed_pt - given);
+        }
+        entry.predicted_pt = room;
+        addask(job, b.asks, g.time, room, 0, 0, 0, {}, {});
+        if (room > 0) adjusteskz(job, lay, g.segment, g.time, room / m);
+        b.room_entries.push_back(entry);
+    }
     // The system keeps the bar's entries, in time order, for its end.
-    SystemRoom& sys = job.p2drv.room;
     for (BarRoomEntry& entry : b.room_entries) {
         entry.system_entry = static_cast<int>(sys.entries.size());
         sys.entries.push_back(AddedRoomEntry{job.p2drv.bar_counter, entry.time, 0, entry.needs});

@@ -152,6 +152,26 @@ void place_accidentals(Job& job, int j) {
 
 bool chord_accidental_big(const Job& job) { return job.p2opt.option_s == 0; }
 
+float accidental_reach_of(const Job& job, int v, int j) {
+    const All& a = job.all;
+    auto shift = [](int field) { return field == 0 ? 0.0f : static_cast<float>(field) / 20 - 5.35f; };
+    float reach = 0;
+    std::uint32_t f3 = a.note_flags_3[v][j];
+    int code = igetbits(f3, 3, nf3::kAccid);
+    if (code != 0 && !btest(f3, nf3::kOptI))
+        reach = accidental_reach(AccGlyph{code, true, btest(a.note_flags_5[v][j], nf5::kOptC)}) -
+                shift(igetbits(f3, 7, nf3::kAccHShift));
+    if (!btest(a.note_flags_2[v][j], nf2::kHasChord)) return reach;
+    for (int k = 1; k <= a.chord_count; ++k) {
+        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        if (record_note(w1) != j || chord_voice(w1) != v) continue;
+        if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
+        reach = std::max(reach, accidental_reach(AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)}) -
+                                    shift(igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift)));
+    }
+    return reach;
+}
+
 void precrd(Job& job, int j, char stem) {
     All& a = job.all;
     ChordState& c = job.chord;
@@ -258,6 +278,7 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
             arp.voice = v;
             arp.note = j;
             arp.level = pitch;
+            arp.accidental_room = accidental_reach_of(job, v, j);
             arp.middle = middle;
             text += putarp_text(job, arp);
         }

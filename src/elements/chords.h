@@ -22,6 +22,10 @@ struct ChordState {
 // and the others): always, unless option "As" leaves the size to MusiXTeX.
 bool chord_accidental_big(const Job& job);
 
+// How far left of its origin the accidentals of main note j of voice v
+// reach (its own and its chord notes', as placed), in noteheads.
+float accidental_reach_of(const Job& job, int v, int j);
+
 // Finds the chord records of main note j of the current voice, the chord's
 // extreme levels, and arranges the heads of seconds beside the stem.
 void precrd(Job& job, int j, char stem);

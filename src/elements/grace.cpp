@@ -170,22 +170,22 @@ float grace_size_unit(const Job& job, int staff) {
     return job.p2bar.notehead_width_pt * (small ? 1.0f : 0.8f);
 }
 
-float grace_left_shift(const Job& job, int k, bool main_has_accidental) {
+float grace_left_shift(const Job& job, int k, float accidental_room) {
     const Comgrace& g = job.comgrace;
     int staff = job.all.iv;
     float u = grace_size_unit(job, staff);
     float width = note_offset(g, k, g.grace_notes[at(k)]) + 1.0f;  // the last note's head included
     float shift = (width + kClearance) * u;
-    if (main_has_accidental) shift += job.p2bar.notehead_width_pt;
+    if (accidental_room > 0) shift += std::max(1.0f, accidental_room) * job.p2bar.notehead_width_pt;
     shift += g.grace_shift[at(k)] * job.p2bar.notehead_width_pt;
     return shift;
 }
 
-float grace_room_before(const Job& job, int k, bool main_has_accidental) {
+float grace_room_before(const Job& job, int k, float accidental_room) {
     const Comgrace& g = job.comgrace;
     float head = job.p2bar.notehead_width_pt;
     if (head <= 0) return 0;
-    float room = grace_left_shift(job, k, main_has_accidental);
+    float room = grace_left_shift(job, k, accidental_room);
     if (g.grace_accid[at(g.grace_first[at(k)])] != 0) room += 0.5f * grace_size_unit(job, job.all.iv) + 0.5f * head;
     return room / head;
 }
@@ -244,7 +244,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
 
     bool before_slur = !after && g.grace_slur[at(k)] != 0;
     // Only a group before its note keeps clear of the note's accidental.
-    bool clear_accidental = main.has_accidental && place == GracePlace::BeforeNote;
+    float clear_accidental = place == GracePlace::BeforeNote ? main.accidental_room : 0.0f;
 
     if (g.grace_notes[at(k)] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.

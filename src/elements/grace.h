@@ -48,7 +48,10 @@ struct GraceMain {
     int middle = 35;        // middle-line level of the staff at the note
     char stem = 'u';        // 'u' or 'l': the note's stem (the beam's under a beam)
     float spacing_dur = 16; // the note's spacing duration; above 63 it has no stem
-    bool has_accidental = false;  // the main note shows an accidental (more room for the group)
+    // How far left of the main note its accidentals reach (its own and its
+    // chord notes'), in noteheads; 0 when it shows none. A group before the
+    // note keeps clear of them.
+    float accidental_room = 0;
 };
 
 enum class GracePlace {
@@ -66,14 +69,14 @@ int find_grace(const Job& job, int voice, int note, bool after);
 float grace_size_unit(const Job& job, int staff);
 
 // How far left of its main note (or of the bar line) group k is drawn, in
-// points: the group's width plus 0.6 unit clear of the main note,
-// one notehead more when the main note has an accidental, and the user's
-// option-X shift in noteheads.
-float grace_left_shift(const Job& job, int k, bool main_has_accidental);
+// points: the group's width plus 0.6 unit clear of the main note, the room
+// of the note's accidentals (at least a notehead when it has any), and the
+// user's option-X shift in noteheads.
+float grace_left_shift(const Job& job, int k, float accidental_room);
 
 // Room in front of the main note that group k needs, in noteheads: the left
 // shift plus the grace accidental in front of the group.
-float grace_room_before(const Job& job, int k, bool main_has_accidental);
+float grace_room_before(const Job& job, int k, float accidental_room);
 
 // How far right of its main note a group written after it (option A)
 // reaches, in noteheads.

@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "elements/chords.h"
 
 namespace zuv {
 
@@ -306,6 +307,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
         r.arp_note[k] = n.note;
         r.arp_level[k] = n.level;
         r.arp_mid[k] = n.middle;
+        r.arp_room[k] = n.accidental_room;
         return "";
     }
     auto k = static_cast<std::size_t>(open);
@@ -325,6 +327,15 @@ std::string putarp_text(Job& job, const ArpNote& n) {
         auto ii = static_cast<std::size_t>(i);
         if (r.arp_shift_voice[ii] == r.arp_voice[k] && r.arp_shift_note[ii] == r.arp_note[k]) {
             text += "\\loffset{" + fmt_f(std::fabs(r.arp_shift[ii]), 3, 1) + "}{";
+            shifted = true;
+        }
+    }
+    // Without a shift of its own the sign stands clear left of the accidentals
+    // of its ends (it reaches from 0.6 to 1.01 noteheads left of the note).
+    if (!shifted) {
+        float off = std::max(n.accidental_room, r.arp_room[k]) + 0.15f - 0.6f;
+        if (off >= 0.05f) {
+            text += "\\loffset{" + fmt_f(off, 3, 1) + "}{";
             shifted = true;
         }
     }
@@ -352,6 +363,7 @@ void main_note_arpeggio(Job& job, int j, OutLine& line) {
     n.note = j;
     n.level = a.note_level[v][j];
     n.middle = ncmid(job, a.iv, j);
+    n.accidental_room = accidental_reach_of(job, v, j);
     putarp(job, n, line);
 }
 

@@ -76,6 +76,7 @@ struct ArpNote {
     int note = 0;
     int level = 0;
     int middle = 35;
+    float accidental_room = 0;  // how far left the note's accidentals reach (noteheads)
 };
 std::string putarp_text(Job& job, const ArpNote& n);
 void putarp(Job& job, const ArpNote& n, OutLine& line);

@@ -191,6 +191,7 @@ struct Comarp {
     int arp_pending_count = 0;
     std::array<float, kMaxPendingArpeggios + 1> arp_time{};
     std::array<int, kMaxPendingArpeggios + 1> arp_voice{}, arp_note{}, arp_level{}, arp_mid{};
+    std::array<float, kMaxPendingArpeggios + 1> arp_room{};  // how far left the first end's accidentals reach
 };
 
 // Shared record `comudsp`: user shifts per voice and the bar-space list.

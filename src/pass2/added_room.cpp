@@ -65,7 +65,8 @@ struct Problem {
 
 }  // namespace
 
-SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units) {
+SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units,
+                              float least_measure) {
     SettledRoom r;
     if (units <= 0) return r;
     float plain = free_pt / units;
@@ -75,7 +76,7 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
         return r;
     }
     Problem p(entries, free_pt, units);
-    float floor = kCrowdedShare * plain;
+    float floor = std::max(kCrowdedShare * plain, std::min(least_measure, plain));
     if (p.settle(1.0f, floor, r.measure, r.points)) return r;
     // Over-full: the largest share of every need that still settles above
     // the floor (found by halving), and at least nothing added.

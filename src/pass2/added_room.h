@@ -32,6 +32,10 @@ struct AddedRoomEntry {
 struct SystemRoom {
     std::vector<AddedRoomEntry> entries;
     std::vector<int> placeholders;
+    // The least measure (points per spacing unit) at which the notes that
+    // got no entry still have their room.
+    float least_measure = 0;
+    bool crowded = false;  // some note lacks room at pass 1's spacing
 };
 
 struct SettledRoom {
@@ -47,11 +51,13 @@ struct SettledRoom {
 // all the added room is taken out. When no measure of at least the share
 // kCrowdedShare of the measure without added room leaves every note its
 // room, the system is over-full: the entries are then scaled down so that
-// the line still fits at that share.
-SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units);
+// the line still fits at that share. The measure also never falls below
+// `least_measure`, where the notes without an entry would lack room.
+SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units,
+                              float least_measure = 0);
 
 // The least share of the unchanged measure that added room may bring a
 // system down to.
-constexpr float kCrowdedShare = 0.6f;
+constexpr float kCrowdedShare = 0.5f;
 
 }  // namespace zuv

@@ -35,6 +35,9 @@ struct Pass2Bar {
     bool xtuplet_defs = false;           // option AT
     float notehead_width_pt = 0;         // from the hand-over
     float points_per_unit = 0;           // of the current system
+    // Written spacing units per spacing unit of the current system: below 1
+    // only for a system so full that musixflx could not set it as one line.
+    float elastic_scale = 1;
     bool uses_musixpoi = false;          // shared record `compoi`
     bool uses_musixbbm = false;          // shared record `combbm`
     float effective_interstaff = 0;

@@ -43,12 +43,20 @@ std::string short_fixed(float v, bool allow5) {
 // placeholders. The added room in front of notes is settled with the
 // measure: it comes out of the line's elastic spacing, so the line is still
 // filled exactly.
-void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
+void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry, int system,
+                int last_bar) {
     const SystemRecord& s = d.sys;
     float units = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
     float free_pt = width - static_cast<float>(d.musicsize) * s.fixed - 0.4f * static_cast<float>(s.bars) - d.fixed_space_pt;
-    SettledRoom room = settle_added_room(d.room.entries, free_pt, units);
+    SettledRoom room = settle_added_room(d.room.entries, free_pt, units, d.room.least_measure);
     float measure = units != 0 ? room.measure : 0;
+    float written = job.p2bar.elastic_scale;
+    if ((room.overfull || written < 1) && job.comlast.is_last_pass && system >= 1) {
+        console_empty(job);
+        log_line(job, "");
+        printl(job, "WARNING: system " + fmt_int(system) + " (bars " + fmt_int(d.system_first_number) + "-" +
+                        fmt_int(last_bar) + ") is over-full: its notes are set closer than they need");
+    }
     if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
     for (int e : d.room.placeholders) {
         float v = e >= 0 && static_cast<std::size_t>(e) < room.points.size() ? room.points[static_cast<std::size_t>(e)] : 0;
@@ -56,7 +64,7 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
                       ? d.room.entries[static_cast<std::size_t>(e)].extra
                       : 0;
         if (v <= 0) o = -o;
-        float value = measure != 0 ? v / measure - std::fabs(o) : 0;
+        float value = measure != 0 ? written * v / measure - std::fabs(o) : 0;
         if (o > 0 && value <= 0) value = 0;
         job.final_spaces.ask_values.push_back(value);
     }
@@ -66,6 +74,22 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
     d.fixed_space_units = 0;
     d.room = SystemRoom{};
     d.start_spaces.clear();
+}
+
+// musixflx measures a system's elastic spacing at the preamble's elemskip of
+// 1pt and sets it as one line only while that length and the fixed widths
+// stay well below one and a half lines. A system too full for that has its
+// written spacing values scaled down (musixflx scales them back up), with
+// room for the added room it may still get.
+float elastic_scale(const Job& job, const Pass2Driver& d) {
+    const SystemRecord& s = d.sys;
+    float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
+    float fixed = static_cast<float>(d.musicsize) * s.fixed + 0.4f * static_cast<float>(s.bars);
+    float afterrules = static_cast<float>(s.bars) * d.after_rule_skip_pt;
+    float room = s.units / kCrowdedShare;  // the spacing with every added room the system can get
+    float fits = 0.9f * width - fixed - afterrules;
+    if (room <= 0 || room <= fits) return 1;
+    return std::max(0.01f, fits / room);
 }
 
 // Run-level and block-level resets of the reader's side records.
@@ -210,7 +234,7 @@ void system_start(Run& r, int b) {
     d.system_counter += 1;
     if (d.system_counter != 1) {
         float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
-        end_system(job, d, width, r.measures, ++d.measure_index);
+        end_system(job, d, width, r.measures, ++d.measure_index, d.system_counter - 1, d.previous_bar_number);
     }
     if (d.has_figures) texline(job, "\\fixdrop%");
     d.sys = r.next_sys;
@@ -225,6 +249,8 @@ void system_start(Run& r, int b) {
     job.p2bar.figure_drop = 4;
     job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
     job.p2bar.points_per_unit = d.sys.points_per_unit;
+    job.p2bar.elastic_scale = elastic_scale(job, d);
+    d.system_first_number = d.bar_counter + d.bar_number_adjust;
 
     if (d.system_counter > 1) {
         if (d.has_figures && job.comlast.is_last_pass) {
@@ -597,7 +623,7 @@ void end_of_piece(Run& r) {
     final_start_space(job, d);
     float width = d.hand.page_width_pt;
     if (d.hand.nsyst == 1) width *= (1 - job.p2bar.indent_fraction);
-    end_system(job, d, width, r.measures, d.hand.nsyst);
+    end_system(job, d, width, r.measures, d.hand.nsyst, d.system_counter, d.last_bar_number);
     if (!job.comlast.is_last_pass) return;
 
     if (d.volta_open) texline(job, "\\endvoltabox");
@@ -756,6 +782,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));
+            d.previous_bar_number = d.last_bar_number;
+            d.last_bar_number = number + (b == a.mbrest_bar ? a.mbrest_len - 1 : 0);
             bool skip_placeholder = false;
             if (b == a.mbrest_bar) {
                 int last = number + a.mbrest_len - 1;

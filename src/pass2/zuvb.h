@@ -40,6 +40,9 @@ struct Pass2Driver {
     float fixed_space_units = 0;
     std::vector<std::pair<float, float>> start_spaces;  // (units replaced, points wanted)
     SystemRoom room;              // the system's added-space entries and "\ask" placeholders
+    int system_first_number = 0;  // printed number of the current system's first bar
+    int last_bar_number = 0;      // printed number of the last bar started
+    int previous_bar_number = 0;  // ... and of the bar before it
     float bar_space_factor = 0;
     float space_unit_pt = 0;
     float after_rule_skip_pt = 0;

@@ -100,9 +100,14 @@ TEST(RoomInFront, AnAccidentalThatLacksRoomGetsAnEntryAtItsTime) {
     // for a head, but a sharp needs the head before it, clearance and its
     // own width.
     SixteenthBar bar({0, 0, 0, 2, 0, 0, 0, 0}, 8);
-    ASSERT_EQ(bar.entries().size(), 1u);
-    const BarRoomEntry& e = bar.entries()[0];
+    // Once a note of the system lacks room, its spacing will shrink, and the
+    // bar's bare heads (but the first, after the bar line) are measured too.
+    ASSERT_EQ(bar.entries().size(), 7u);
+    const BarRoomEntry& e = bar.entries()[2];
     EXPECT_FLOAT_EQ(e.time, 12);
+    EXPECT_TRUE(bar.b.job.p2drv.room.crowded);
+    for (const BarRoomEntry& other : bar.entries())
+        if (other.time != 12) EXPECT_FLOAT_EQ(other.predicted_pt, 0) << other.time;
     ASSERT_EQ(e.needs.size(), 1u);
     EXPECT_NEAR(e.needs[0].needed_pt, (1.05f + 0.2f + 1.0f) * 6, 1e-3f);
     EXPECT_NEAR(e.needs[0].avail_units, std::sqrt(2.0f), 1e-4f);
@@ -111,14 +116,17 @@ TEST(RoomInFront, AnAccidentalThatLacksRoomGetsAnEntryAtItsTime) {
     // The notes from the sharp on move right by the room in spacing units.
     EXPECT_NEAR(bar.b.job.comeskz2.beam_xpos[1][4] - bar.b.job.all.note_xpos[1][4], e.predicted_pt / 8, 1e-4f);
     EXPECT_FLOAT_EQ(bar.b.job.comeskz2.beam_xpos[1][3], bar.b.job.all.note_xpos[1][3]);
-    // The bar's additional-space list has the entry too.
-    ASSERT_EQ(bar.b.job.barasm.asks.count, 1);
-    EXPECT_FLOAT_EQ(bar.b.job.barasm.asks.time[0], 12);
+    // The bar's additional-space list has the entries too.
+    ASSERT_EQ(bar.b.job.barasm.asks.count, 7);
+    EXPECT_FLOAT_EQ(bar.b.job.barasm.asks.time[2], 12);
 }
 
 TEST(RoomInFront, NotesWithRoomToSpareGetNoEntry) {
     SixteenthBar bar({0, 0, 0, 2, 0, 0, 0, 0}, 20);
     EXPECT_TRUE(bar.entries().empty());
+    EXPECT_FALSE(bar.b.job.p2drv.room.crowded);
+    // The bare heads' room bounds how far the system's spacing may shrink.
+    EXPECT_NEAR(bar.b.job.p2drv.room.least_measure, (1.05f + 0.2f) * 6 / std::sqrt(2.0f), 1e-3f);
 }
 
 TEST(RoomInFront, AnAccidentalOnTheBarsFirstNoteClearsTheBarLine) {

@@ -330,8 +330,11 @@ TEST(Parse1Messages, MissingFinalSlashThenAnErrorInTheClosedVoice) {
 // Scores that use every note, rest, chord, pair, xtuplet, voice and macro
 // feature correctly pass pass 1 without an error.
 TEST(Parse1Messages, ValidScoresPass) {
+    // The longest score has four systems: on one line its nineteen bars
+    // would be over-full, and zuv would say so.
+    const std::string four_systems = "1 1 4 4 4 4 0 0 1 4 20 0\nPiano\nt\n./\n";
     const std::vector<std::pair<std::string, std::string>> scores = {
-        {kHeader,
+        {four_systems,
          "c84d+1.5+.5 d1 e4fi f4f>.5 g4f+2+.5 /\n"
          "c4Ao d4f<1 e4ulaec f4S1 /\n"
          "g4S1: a b cS: /\n"

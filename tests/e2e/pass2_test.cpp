@@ -279,9 +279,10 @@ namespace {
 
 TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
     auto lines = music_of("added_room");
-    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar",
-                                "\\pnotes{1.41}\\ibbu1d3\\qb1c\\qb1d\\qb1e\\ast{.60}     \\sh f\\tbu1\\qb1f\\ibbu1{'a}3%",
-                                "\\qb1{`g}\\qb1{'a}\\qb1b\\tbu1\\qb1c\\en%"}));
+    // The heads after the sharp were measured too (the line's spacing was to
+    // shrink) and needed nothing: their placeholders are gone.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar", "\\pnotes{1.41}\\ibbu1d3\\qb1c\\qb1d\\qb1e\\ast{.60}     \\sh f%",
+                                "\\tbu1\\qb1f\\ibbu1{'a}3\\qb1{`g}\\qb1{'a}\\qb1b%", "\\tbu1\\qb1c\\en%"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\xbar", "\\pnotes{2.83}\\qu c\\fl d\\qu d\\en%"}));
 }
 
@@ -305,6 +306,21 @@ TEST(Pass2, InterstaffScaleGivenLaterAppliesToOnePage) {
     auto lines = music_of("interstaff_scale");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{20.0}\\contpiece"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, AnOverfullSystemIsNamedAndItsSpacingWrittenSmallEnoughForMusixflx) {
+    std::string console;
+    auto lines = music_of("overfull", &console);
+    EXPECT_NE(console.find("\n\n WARNING: system 1 (bars 1-32) is over-full: its notes are set closer than they need\n"),
+              std::string::npos)
+        << console;
+    // The sixteenths' gap of 1.41 units is written little more than a quarter as wide.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("\\pnotes{0.38}", 0), 0u) << lines[1];
 }
 
 }  // namespace

@@ -90,14 +90,18 @@ TEST(Dograce, ShiftsOfTenPointsAndMoreAreBraced) {
     t.job.comgrace.grace_shift[k] = 1;  // option X: one notehead further left
     GraceMain main;
     main.note = 1;
-    main.has_accidental = true;        // and one more for the main note's accidental
+    main.accidental_room = 1.0f;        // and one more for the main note's accidental
     TexPieces text;
     float after = 0;
     dograce(t.job, main, GracePlace::BeforeNote, text, after);
     EXPECT_EQ(text.joined(), "\\shlft{20}{\\bigsh e\\zcu e}");
-    EXPECT_NEAR(grace_left_shift(t.job, k, true), 7.68f + 12, 1e-4);
+    EXPECT_NEAR(grace_left_shift(t.job, k, 1.0f), 7.68f + 12, 1e-4);
     // In front of the note: the shift and the accidental in front of the group.
-    EXPECT_NEAR(grace_room_before(t.job, k, true), (19.68f + 2.4f + 3) / 6, 1e-4);
+    EXPECT_NEAR(grace_room_before(t.job, k, 1.0f), (19.68f + 2.4f + 3) / 6, 1e-4);
+    // A chord whose accidentals stand in columns reaching 2.2 noteheads left
+    // pushes the group that far; a flat (0.82) still a whole notehead.
+    EXPECT_NEAR(grace_left_shift(t.job, k, 2.2f), 7.68f + 6 + 2.2f * 6, 1e-4);
+    EXPECT_NEAR(grace_left_shift(t.job, k, 0.82f), 7.68f + 12, 1e-4);
 }
 
 TEST(Dograce, SingleNoteAfterItsMainNoteIsAGaftGroup) {
@@ -155,7 +159,7 @@ TEST(Dograce, AGroupAtTheBarEndIgnoresItsNotesAccidental) {
     t.job.comgrace.grace_after[1] = 2;
     GraceMain main;
     main.note = 1;
-    main.has_accidental = true;
+    main.accidental_room = 1.0f;
     TexPieces text;
     float after = 0;
     dograce(t.job, main, GracePlace::BarEnd, text, after);

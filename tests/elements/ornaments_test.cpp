@@ -144,6 +144,17 @@ TEST(Putarp, SecondNoteAtTheSameTimeClosesTheArpeggio) {
     EXPECT_EQ(putarp_text(h.job, {32, 1, 4, 33, 35}), "\\raisearp{-2}2");  // d = 4: even
 }
 
+TEST(Putarp, WithoutAShiftOfItsOwnTheSignStandsClearOfTheAccidentals) {
+    Hand h;
+    // A sharp at the first end reaches a notehead left: the sign, 0.6 to
+    // 1.01 noteheads left of the note, moves 0.55 further.
+    EXPECT_EQ(putarp_text(h.job, {16, 1, 3, 29, 35, 1.0f}), "");
+    EXPECT_EQ(putarp_text(h.job, {16, 1, 3, 33, 35}), "\\loffset{0.5}{\\arpeggio{-3}3}");
+    // Accidentals that reach no further than the sign's own place leave it there.
+    EXPECT_EQ(putarp_text(h.job, {32, 1, 4, 29, 35, 0.4f}), "");
+    EXPECT_EQ(putarp_text(h.job, {32, 1, 4, 33, 35}), "\\arpeggio{-3}3");
+}
+
 TEST(Putarp, AcrossStavesAndShifted) {
     Hand h;
     h.job.p2bar.effective_interstaff = 2.0f;
