@@ -1,12 +1,22 @@
 #include "common/io.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zuv {
+
+namespace {
+
+// The system's reason for the failure that just happened.
+std::string errno_text() { return errno != 0 ? std::strerror(errno) : "input/output error"; }
+
+}  // namespace
 
 // Files that are appended to line by line (the log) stay open for the run.
 struct RealIo::OpenFiles {
@@ -44,27 +54,40 @@ bool RealIo::read_file(const std::string& path, std::string& contents) {
 
 bool RealIo::write_file(const std::string& path, std::string_view bytes) {
     open_->appending.erase(path);
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out && out.flush()) {
+        out.close();
+        if (out) return true;
+    }
+    error_ = errno_text();
+    return false;
 }
 
 bool RealIo::append_file(const std::string& path, std::string_view bytes) {
+    errno = 0;
     auto it = open_->appending.find(path);
     if (it == open_->appending.end()) {
         std::ofstream out(path, std::ios::binary | std::ios::app);
-        if (!out) return false;
+        if (!out) {
+            error_ = errno_text();
+            return false;
+        }
         it = open_->appending.emplace(path, std::move(out)).first;
     }
     it->second.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(it->second.flush());
+    if (it->second.flush()) return true;
+    error_ = errno_text();
+    return false;
 }
 
 bool RealIo::rename_file(const std::string& from, const std::string& to) {
     open_->appending.erase(from);
     open_->appending.erase(to);
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error_ = errno_text();
+    return false;
 }
 
 void RealIo::remove_file(const std::string& path) {
@@ -77,6 +100,19 @@ std::optional<std::string> RealIo::getenv(const std::string& name) {
     if (!v) return std::nullopt;
     return std::string(v);
 }
+
+Io::PathKind RealIo::path_kind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::missing : PathKind::other;
+    if (S_ISDIR(st.st_mode)) return PathKind::directory;
+    if (!S_ISREG(st.st_mode)) return PathKind::other;
+    // Root may write any file; a file without write permission is still read-only to the user.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        return PathKind::read_only_file;
+    return PathKind::file;
+}
+
+std::string RealIo::error_text() { return error_; }
 
 void MemoryIo::console(std::string_view text) { console_text.append(text); }
 
@@ -103,21 +139,49 @@ bool MemoryIo::read_file(const std::string& path, std::string& contents) {
     return true;
 }
 
+bool MemoryIo::refuses_write(const std::string& path) {
+    if (folders.count(path) != 0) {
+        error_ = "Is a directory";
+        return true;
+    }
+    if (read_only.count(path) != 0) {
+        error_ = "Permission denied";
+        return true;
+    }
+    for (const std::string& f : full) {
+        if (path == f || (!f.empty() && f.back() == '/' && path.rfind(f, 0) == 0)) {
+            error_ = "No space left on device";
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MemoryIo::write_file(const std::string& path, std::string_view bytes) {
+    if (refuses_write(path)) return false;
     files[path] = std::string(bytes);
     return true;
 }
 
 bool MemoryIo::append_file(const std::string& path, std::string_view bytes) {
+    if (refuses_write(path)) return false;
     files[path].append(bytes);
     return true;
 }
 
 bool MemoryIo::rename_file(const std::string& from, const std::string& to) {
     auto it = files.find(from);
-    if (it == files.end()) return false;
+    if (it == files.end()) {
+        error_ = "No such file or directory";
+        return false;
+    }
+    if (folders.count(to) != 0) {
+        error_ = "Is a directory";
+        return false;
+    }
     files[to] = std::move(it->second);
     files.erase(from);
+    read_only.erase(to);
     return true;
 }
 
@@ -128,5 +192,13 @@ std::optional<std::string> MemoryIo::getenv(const std::string& name) {
     if (it == env.end()) return std::nullopt;
     return it->second;
 }
+
+Io::PathKind MemoryIo::path_kind(const std::string& path) {
+    if (folders.count(path) != 0) return PathKind::directory;
+    if (files.count(path) == 0) return PathKind::missing;
+    return read_only.count(path) != 0 ? PathKind::read_only_file : PathKind::file;
+}
+
+std::string MemoryIo::error_text() { return error_; }
 
 }  // namespace zuv

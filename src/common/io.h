@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ public:
     virtual void remove_file(const std::string& path) = 0;
 
     virtual std::optional<std::string> getenv(const std::string& name) = 0;
+
+    // What stands at a path that an output is to replace. A file whose
+    // permissions allow no writing counts as read-only even for root.
+    enum class PathKind { missing, file, read_only_file, directory, other };
+    virtual PathKind path_kind(const std::string& path) = 0;
+    // Why the last file operation that returned false failed ("No space left on device").
+    virtual std::string error_text() = 0;
 };
 
 // The real process: stdout, stdin, the file system and the environment.
@@ -50,14 +58,18 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    PathKind path_kind(const std::string& path) override;
+    std::string error_text() override;
 
 private:
     struct OpenFiles;
     std::unique_ptr<OpenFiles> open_;
+    std::string error_;  // the reason of the last failure
 };
 
 // An in-memory world for tests: console text, a scripted standard input,
-// files in a map and a map of environment variables.
+// files in a map and a map of environment variables. Folders, read-only
+// files and paths on a full disk can be named to try the failures.
 class MemoryIo : public Io {
 public:
     std::string console_text;
@@ -65,6 +77,9 @@ public:
     std::size_t stdin_pos = 0;
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> env;
+    std::set<std::string> folders;    // paths that are folders
+    std::set<std::string> read_only;  // files that cannot be written, only replaced
+    std::set<std::string> full;       // paths whose writes fail as on a full disk
 
     void console(std::string_view text) override;
     bool read_line(std::string& line) override;
@@ -76,6 +91,12 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    PathKind path_kind(const std::string& path) override;
+    std::string error_text() override;
+
+private:
+    bool refuses_write(const std::string& path);
+    std::string error_;
 };
 
 }  // namespace zuv

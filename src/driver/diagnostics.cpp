@@ -11,12 +11,20 @@ namespace zuv {
 
 namespace {
 
+// Appends to the open log; a log that cannot be written stops the run.
+void append_log(Job& job, std::string_view text) {
+    if (!job.log_open || job.io.append_file(job.log_path, text)) return;
+    job.log_open = false;
+    console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
+    stop1(job);
+}
+
 // A progress line of outbar stays open until the next line of any kind.
 void close_progress(Job& job) {
     if (!job.progress_open) return;
     job.progress_open = false;
     job.io.console("\n");
-    if (job.log_open) job.io.append_file(job.log_path, "\r\n");
+    append_log(job, "\r\n");
 }
 
 }  // namespace
@@ -45,7 +53,7 @@ void log_line(Job& job, std::string_view text) {
     if (!job.log_open) return;
     std::string s(text);
     s.append("\r\n");
-    job.io.append_file(job.log_path, s);
+    append_log(job, s);
 }
 
 void printl(Job& job, std::string_view text) {
@@ -54,8 +62,30 @@ void printl(Job& job, std::string_view text) {
 }
 
 void write_zuvaerr(Job& job, int line) {
-    job.io.write_file("zuvaerr.dat", fmt_i(line, 6) + "\r\n");
+    const std::string name = "zuvaerr.dat";
+    std::string reason;
+    if (job.io.path_kind(name) == Io::PathKind::read_only_file)
+        reason = "the file is read-only";
+    else if (!job.io.write_file(name, fmt_i(line, 6) + "\r\n"))
+        reason = job.io.error_text();
+    else
+        return;
+    printl(job, "WARNING: cannot write " + name + ": " + reason);
 }
+
+int reported_line(const Job& job, int store_line) {
+    const C1omget& g = job.c1omget;
+    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > store_line)
+        return store_line - g.include_start_line + 1;
+    return store_line - g.include_line_total;
+}
+
+void stop_at_line(Job& job, int store_line) {
+    write_zuvaerr(job, reported_line(job, store_line));
+    stop1(job);
+}
+
+int pass2_line(const Job& job) { return job.inbuff.store_line_next - 1; }
 
 void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message) {
     std::string full = padded(line, kLineLen);
@@ -70,17 +100,16 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     console_empty(job);
 
     const C1omget& g = job.c1omget;
-    int reported_line = g.line_no - g.include_line_total;
+    const int line_shown = reported_line(job, g.line_no);
     int reported_bar = bar;
     if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
-        reported_line = g.line_no - g.include_start_line + 1;
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }
-    write_zuvaerr(job, reported_line);
+    write_zuvaerr(job, line_shown);
 
     std::string_view shown_message = message.substr(0, message.find('!'));
-    std::string where = " ERROR in line " + fmt_int(reported_line) + ", bar " + fmt_int(reported_bar);
+    std::string where = " ERROR in line " + fmt_int(line_shown) + ", bar " + fmt_int(reported_bar);
     console_empty(job);
     console_raw(job, where + " " + std::string(shown_message));
     log_line(job, "");
@@ -116,7 +145,7 @@ void outbar(Job& job, int bar, int& column) {
         column += width;
     }
     job.io.console(item);
-    if (job.log_open) job.io.append_file(job.log_path, item);
+    append_log(job, item);
     job.progress_open = true;
 }
 

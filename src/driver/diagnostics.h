@@ -25,8 +25,18 @@ void printl(Job& job, std::string_view text);
 // caller, which stops (or, for a warning, continues).
 void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message);
 
-// Writes the integer right-aligned in 6 characters into zuvaerr.dat.
+// Writes the integer right-aligned in 6 characters into zuvaerr.dat; a file
+// that cannot be written gets a warning on the console and in the log.
 void write_zuvaerr(Job& job, int line);
+
+// The line number a message gives for a stored line: lines of the include
+// file count inside it, the lines after it as in the input file.
+int reported_line(const Job& job, int store_line);
+// The line pass 2 is reading (its last line fetched from the store).
+int pass2_line(const Job& job);
+// A stop caused by the input at a stored line: the line goes into
+// zuvaerr.dat, then the orderly stop.
+[[noreturn]] void stop_at_line(Job& job, int store_line);
 
 // The orderly stop: exit status 1, nothing more is printed.
 [[noreturn]] void stop1(Job& job);

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/optimiser.h"
+#include "driver/outputs.h"
 #include "midi/midi_records.h"
 #include "midi/writer.h"
 #include "pass1/zuva.h"
@@ -99,7 +100,14 @@ int run(Job& job, const std::vector<std::string>& args) {
     }
 
     job.log_path = name + ".zul";
-    job.io.write_file(job.log_path, "");
+    if (job.io.path_kind(job.log_path) == Io::PathKind::read_only_file) {
+        console_line(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
+        stop1(job);
+    }
+    if (!job.io.write_file(job.log_path, "")) {
+        console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
+        stop1(job);
+    }
     job.log_open = true;
     printl(job, "This is eZUV, Version " + job.version + ", " + job.date);
     printl(job, "Opening " + padded(job.input_file, 47));
@@ -114,13 +122,14 @@ int run(Job& job, const std::vector<std::string>& args) {
     if (job.optimise) {
         // No MIDI file is written in this mode.
         optimise(job);
-        return 0;
+    } else {
+        int first_call = 1;
+        zuva(job, first_call, job.nsyst, job.bars_per_system, false);
+        if (job.commidi.midi_on) assign_midi_channels(job);
+        zuvb(job, 1, job.system_measures, job.ncalls, false);
+        midi_write_file(job);
     }
-    int first_call = 1;
-    zuva(job, first_call, job.nsyst, job.bars_per_system, false);
-    if (job.commidi.midi_on) assign_midi_channels(job);
-    zuvb(job, 1, job.system_measures, job.ncalls, false);
-    midi_write_file(job);
+    commit_outputs(job);
     return 0;
 }
 
@@ -147,7 +156,7 @@ void load_store(Job& job, const std::string& contents) {
         if (field[0] == '%') continue;
         if (s.store_pos + len > kMaxMainChars) {
             console_line(job, "Too many characters in file, stopping");
-            stop1(job);
+            stop_at_line(job, s.store_line_next);
         }
         int k = s.store_line_next;
         s.store_line_len[static_cast<std::size_t>(k)] = len;
@@ -156,7 +165,7 @@ void load_store(Job& job, const std::string& contents) {
         s.store_line_next += 1;
         if (k == kStoreLineSlots) {
             printl(job, "Too many lines in input file");
-            stop1(job);
+            stop_at_line(job, k);
         }
     }
     s.store_line_count = s.store_line_next - 1;
@@ -169,7 +178,12 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
     try {
         return run(job, args);
     } catch (const Stop& stop) {
-        end_progress_line(job);
+        discard_outputs(job);
+        try {
+            end_progress_line(job);
+        } catch (const Stop&) {
+            // The log failed while the progress line was ended; the stop was said already.
+        }
         return stop.status;
     }
 }

@@ -38,12 +38,12 @@ std::string locate(Job& job, int global, const std::string& name) {
         std::string dir = include_dir(job);
         if (dir.empty()) {
             printl(job, "No other directory defined by ZUVMODDIR, stopping");
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
         path = trimmed(padded(dir + file, kNameLen));
         if (!job.io.file_exists(path)) {
             printl(job, "Could not find " + path + ", stopping.");
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
     }
     printl(job, "Opening normal include file " + path);
@@ -59,10 +59,12 @@ void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record)
     if (len == 0) len = 1;
     if (s.store_line_count + 1 > kMaxStoredLines) {
         printl(job, "Too many lines in input file");
+        write_zuvaerr(job, line_at - g.include_start_line + 1);  // the line of the include file
         stop1(job);
     }
     if (static_cast<int>(s.store_text.size()) + len > kMaxStoreChars) {
         printl(job, "Too many characters in input and include files, stopping");
+        write_zuvaerr(job, line_at - g.include_start_line + 1);
         stop1(job);
     }
     for (int k = s.store_line_count; k >= line_at; --k) s.store_line_len[k + 1] = s.store_line_len[k];

@@ -28,7 +28,7 @@ void header_line(Job& job, std::string& line, int& line_counter, std::string_vie
         if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
             printl(job, "The input ends inside the header, after line " + fmt_int(line_counter) +
                             ": the " + std::string(what) + " is missing");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         getbuf(job, line);
         line_counter += 1;
@@ -52,7 +52,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         while (true) {
             if (s.store_line_next > s.store_line_count) {
                 console_line(job, "You did not terminate type 0 TeX input with \"---\"");
-                stop1(job);
+                stop_at_line(job, line_counter);
             }
             std::string line(kLineLen, ' ');
             getbuf(job, line);
@@ -68,11 +68,11 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     h.staff_count = nearest(v);
     if (pass1 && h.staff_count > kMaxStaves) {
         console_raw(job, " Number of voices cannot exceed" + fmt_i(kMaxStaves, 3));
-        stop1(job);
+        stop_at_line(job, line_counter);
     }
     if (pass1 && h.staff_count < 1) {
         printl(job, "The header must give at least 1 staff (its first number is " + fmt_int(h.staff_count) + ")");
-        stop1(job);
+        stop_at_line(job, line_counter);
     }
 
     h.noinst = nearest(readin(job, sc, line_counter));
@@ -81,7 +81,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         h.noinst = -h.noinst;
         if (pass1 && h.noinst > kMaxInstruments) {
             printl(job, "The header gives " + fmt_int(h.noinst) + " instruments; at most 24 are allowed");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         int total = 0;
         for (int i = 1; i <= h.noinst; ++i) {
@@ -89,7 +89,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
             if (pass1 && (n < 1 || total + n > nv)) {
                 printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
                                 fmt_int(nv) + ", the number of staves");
-                stop1(job);
+                stop_at_line(job, line_counter);
             }
             total += n;
             h.inst_staff_count[static_cast<std::size_t>(i)] = n;
@@ -97,17 +97,17 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         if (pass1 && total != nv) {
             printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
                             fmt_int(nv) + ", the number of staves");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
     } else {
         if (pass1 && h.noinst == 0) {
             printl(job, "The header must give at least 1 instrument (its second number is 0)");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         if (pass1 && h.noinst > nv) {
             printl(job, "The header gives " + fmt_int(h.noinst) + " instruments but only " + fmt_int(nv) +
                             " staves; every instrument needs a staff");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         h.inst_staff_count[1] = nv - h.noinst + 1;
         for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[static_cast<std::size_t>(i)] = 1;
@@ -127,11 +127,11 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     if (pass1) {
         if (h.npages > h.nsyst) {
             console_line(job, "Error in input file: npages > nsyst");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         if (h.musicsize != 16 && h.musicsize != 20 && h.musicsize != 24 && h.musicsize != 29) {
             printl(job, "Musicsize must be 16, 20, 24, or 29");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
     }
 

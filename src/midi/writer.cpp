@@ -4,6 +4,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/outputs.h"
 #include "midi/events.h"
 
 namespace zuv {
@@ -187,11 +188,7 @@ void midi_write_file(Job& job) {
     std::string file = job.job_name.substr(0, static_cast<std::size_t>(job.job_len)) + ".mid";
     printl(job, " ");
     printl(job, "Writing " + file);
-    std::string bytes = writemidi(job, job.job_name, job.job_len);
-    if (!job.io.write_file(file, bytes)) {
-        printl(job, "Cannot write file " + file);
-        stop1(job);
-    }
+    stage_output(job, file, writemidi(job, job.job_name, job.job_len));
 }
 
 }  // namespace zuv

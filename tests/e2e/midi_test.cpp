@@ -169,4 +169,23 @@ TEST(MidiFile, NoFileWithoutMidiCommands) {
     EXPECT_EQ(r.console.find("Writing a.mid"), std::string::npos);
 }
 
+// 20 blocks of six bars of 32nd notes on one line each: the voice track
+// overflows in block 17 (lines 102 to 107, bars 97 to 102); the stop leaves
+// the block's line in zuvaerr.dat and no MIDI or TeX file.
+TEST(MidiFile, ATrackTooLongStopsAtItsBlock) {
+    std::string score = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nIt120\n";
+    std::string bar = "c34";
+    for (int k = 1; k < 32; ++k) bar += " d";
+    for (int b = 0; b < 20; ++b)
+        for (int k = 0; k < 6; ++k) score += bar + (k == 5 ? " /\n" : " |\n");
+    Scratch s;
+    s.write("a.zuv", score);
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" MIDI track 0 needs more than 24576 bytes, stopping\n"), std::string::npos) << r.console;
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("   107\n"));
+    EXPECT_FALSE(s.exists("a.mid"));
+    EXPECT_FALSE(s.exists("a.tex"));
+}
+
 }  // namespace
