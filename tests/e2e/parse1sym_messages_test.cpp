@@ -44,6 +44,10 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 d e f /\nK+2+1 c4 d e f /\n", 6, 2, 1, "Transposition must be at top of first input block"},
     {kHeader, "K+0+8 c4 d e f /\n", 5, 1, 5, "Key signature cannot have more than 7 sharps or flats"},
     {kHeader, "Cx c4 d e f /\n", 5, 1, 2, "Must have t,s,m,a,n,r,b,f or 1-7 after C"},
+    // Pass 2 skips what follows a clef change, "B" or "F" up to the blank.
+    {kHeader, "CrTi\nGm\nc4 d e f /\n", 5, 1, 3, "There should be a blank here"},
+    {kHeader, "Bc4 d e f /\n", 5, 1, 2, "There should be a blank here"},
+    {kHeader, "c4 Fd e f /\n", 5, 1, 5, "There should be a blank here"},
     {kHeader, "c4 d e f //\nRl c4 d e f /\n", 6, 1, 1, "Repeats can only go in voice 1"},
     {kHeader, "Rlx c4 d e f /\n", 5, 1, 3, "Illegal character after \"R\" (repeat/double bar)"},
     {kHeader, "c4 d e f //\nVa c4 d e f /\n", 6, 1, 1, "Voltas are only allowed in voice #1"},
