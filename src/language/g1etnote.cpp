@@ -231,7 +231,7 @@ void note_digit(Job& job, NoteSymbol& n, char ch) {
         if (code_length(code) < 0) {
             console_empty(job);
             console_raw(job, ListLine().str("You entered an invalid note-length value:").i(code).text());
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
         n.code = code;
         job.c1omget.last_dur_code = code;

@@ -772,10 +772,15 @@ void g1et_figure(Job& job) {
     bool floating = c == 'x';
     if (job.a1ll.nn[static_cast<std::size_t>(g.ivx)] == 0 && !(floating && g.figure_switch))
         err1(job, fcol, "Cannot put figure before first note in block!");
-    if (floating)
+    if (floating) {
         for (int k = fcol + 1; k <= fcol + 3; ++k)
             if (k > kLineLen || peek1(job, k) == ' ')
                 err1(job, std::min(k, kLineLen), "Cannot have a blank here in floating figure!");
+        // Pass 2 reads the two characters after "x" as a count and a note-length code.
+        if (!is_digit(peek1(job, fcol + 1))) err1(job, fcol + 1, "A digit must follow \"x\" in a floating figure!");
+        if (!one_of("90248136", peek1(job, fcol + 2)))
+            err1(job, fcol + 2, "Expected a note-length code (9, 0, 2, 4, 8, 1, 3 or 6) here!");
+    }
     while (c != ' ') {
         if (c == '+') {
             c = nextc(job);

@@ -154,6 +154,9 @@ const Refusal kRefusals[] = {
     {kHeader, "[ c8 d ]x e4 f g /\n", 5, 1, 9, "\"]\" must be followed by blank, \"j\", \"-\", or \"[\""},
     {kHeader, "6 c4 d e f /\n", 5, 1, 1, "Cannot put figure before first note in block"},
     {kHeader, "c4 x6 d e f /\n", 5, 1, 6, "Cannot have a blank here in floating figure"},
+    // Pass 2 reads a count and a note-length code after the "x".
+    {kHeader, "c4 d e f /\nxxxx\n", 6, 2, 2, "A digit must follow \"x\" in a floating figure"},
+    {kHeader, "c4 x153 d e f /\n", 5, 1, 6, "Expected a note-length code (9, 0, 2, 4, 8, 1, 3 or 6) here"},
     {kHeader, "c4 6y d e f /\n", 5, 1, 5, "Illegal character in figure"},
     {kHeader, "c4 6+x d e f /\n", 5, 1, 6, "Integer for vertical offset expected here"},
     {kHeader, "c4 6+2# d e f /\n", 5, 1, 7, "Vertical offset must terminate figure"},
