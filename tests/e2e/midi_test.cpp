@@ -2,6 +2,7 @@
 // events, instruments and the notes with their times and pitches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -158,6 +159,30 @@ TEST(MidiFile, TiedNotesSoundAsOne) {
                          "2, 1920, Note_on_c, 0, 67, 127",  // three tied G: a whole note
                          "2, 2870, Note_off_c, 0, 67, 0",
                      }));
+}
+
+// The shortest and the longest pause: meters of 1 and 255 sixteenths, and
+// the conductor track stays in step with the notes after them.
+TEST(MidiFile, PausesFromOneTo255Sixteenths) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    for (const auto& [pause, sixteenths] : {std::pair<std::string, int>{".25", 1}, {"63.75", 255}}) {
+        SCOPED_TRACE(pause);
+        Scratch s;
+        s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nIt100p" + pause + " c44 d e f /\n");
+        auto r = s.run({"a"});
+        ASSERT_EQ(r.status, 0) << r.console;
+        auto lines = midicsv_lines(s, "a.mid");
+        const std::string after = std::to_string(60 * sixteenths);
+        auto conductor = track_lines(lines, 1);
+        EXPECT_NE(std::find(conductor.begin(), conductor.end(),
+                            "1, 0, Time_signature, " + std::to_string(sixteenths) + ", 4, 24, 8"),
+                  conductor.end());
+        EXPECT_NE(std::find(conductor.begin(), conductor.end(), "1, " + after + ", Time_signature, 4, 2, 24, 8"),
+                  conductor.end());
+        auto voice = track_lines(lines, 2);
+        ASSERT_GE(voice.size(), 5u);
+        EXPECT_EQ(voice[4], "2, " + after + ", Note_on_c, 0, 60, 127");
+    }
 }
 
 TEST(MidiFile, NoFileWithoutMidiCommands) {

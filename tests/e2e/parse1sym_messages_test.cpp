@@ -106,6 +106,13 @@ const Refusal kRefusals[] = {
     {kHeader, "IT+5 c4 d e f /\n", 5, 1, 4, "Midi transposition limited to multiples of 12"},
     {kHeader, "Igx c4 d e f /\n", 5, 1, 3, "Expected an integer here for the midi gap"},
     {kHeader, "Ipx c4 d e f /\n", 5, 1, 3, "Expected a number here for the pause"},
+    // A pause is a meter event of 1 to 255 sixteenths.
+    {kHeader, "Ip0 c4 d e f /\n", 5, 1, 3, "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75"},
+    {kHeader, "Ip.1 c4 d e f /\n", 5, 1, 4, "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75"},
+    {kHeader, "Ip64 c4 d e f /\n", 5, 1, 4, "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75"},
+    {kHeader, "Ip100 c4 d e f /\n", 5, 1, 5, "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75"},
+    {kHeader, "Ip99999999 c4 d e f /\n", 5, 1, 10,
+     "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75"},
     {kHeader, "IMR1MR2 c4 d e f /\n", 5, 1, 6, "You tried to record a MidiMacro while already recording"},
     {kHeader, "IMRx c4 d e f /\n", 5, 1, 4, "Expected MidiMacro ID number here"},
     {kHeader, "IMR21 c4 d e f /\n", 5, 1, 5, "MidiMacro ID cannot exceed 20"},
