@@ -279,17 +279,24 @@ void movement_break(Job& job, int system, int lcol, char& ch) {
     ch = nextc(job);
     while (ch != ' ') {
         switch (ch) {
-            case '+':
+            case '+': {
                 ch = nextc(job);
                 if (!is_digit19(ch)) err1(job, column(job), "Integer required here!");
-                number(job, ch);
+                int start = column(job);
+                // The TeX file holds the parameter in two digits.
+                if (number(job, ch) > 99) err1(job, start, "Movement break parameter cannot exceed 99!");
                 break;
+            }
             case 'c': ch = nextc(job); break;
-            case 'i':
+            case 'i': {
                 ch = nextc(job);
                 if (ch != '.' && !is_digit19(ch)) err1(job, column(job), "Decimal number required here!");
+                int start = column(job);
                 indent = number(job, ch);
+                if (indent >= 1)
+                    err1(job, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
                 break;
+            }
             case 'r':
                 if (!is_sign(nextc(job)))
                     err1(job, column(job), "Must have \"+\" or \"-\" after \"r\" as movement break option!");

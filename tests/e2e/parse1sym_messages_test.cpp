@@ -60,6 +60,10 @@ const Refusal kRefusals[] = {
     {kHeader3, "c4 d e f /\nL2P1 c4 d e f /\n", 6, 2, 5, "Forced page break numbers must increase"},
     {kHeader3, "c4 d e f /\nL2M+x c4 d e f /\n", 6, 2, 5, "Integer required here"},
     {kHeader3, "c4 d e f /\nL2Mix c4 d e f /\n", 6, 2, 5, "Decimal number required here"},
+    // The TeX file holds the parameter in two digits and the indentation below the line width.
+    {kHeader3, "c4 d e f /\nL2M+100 c4 d e f /\n", 6, 2, 5, "Movement break parameter cannot exceed 99"},
+    {kHeader3, "c4 d e f /\nL2Mi1.5 c4 d e f /\n", 6, 2, 5,
+     "The indentation is a fraction of the line width: 0 or more and less than 1"},
     {kHeader3, "c4 d e f /\nL2Mrx c4 d e f /\n", 6, 2, 5, "Must have \"+\" or \"-\" after \"r\" as movement break option"},
     {kHeader3, "c4 d e f /\nL2Mnx c4 d e f /\n", 6, 2, 5, "New noinst must come here"},
     {kHeader3, "c4 d e f /\nL2Mn:2 c4 d e f /\n", 6, 2, 6, "Only permissible character here is \"1\""},
