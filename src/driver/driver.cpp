@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/job.h"
 #include "common/stop.h"
@@ -26,11 +28,12 @@ std::string job_name_from_args(Job& job, const std::vector<std::string>& args) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return line;
     }
-    if (args.size() == 2) {
-        if (args[0] != "-o") {
-            console_line(job, "Illegal option on command line");
-            stop1(job);
-        }
+    if (args.size() == 2 && args[0] != "-o") {
+        console_line(job, "Illegal option on command line");
+        stop1(job);
+    }
+    // "-o" first: the job name follows it, whatever comes after.
+    if (args.size() >= 2 && args[0] == "-o") {
         job.optimise = true;
         return args[1];
     }
@@ -75,7 +78,9 @@ int run(Job& job, const std::vector<std::string>& args) {
     job.commidi.version = job.version;
 
     std::string given = job_name_from_args(job, args);
+    // Blanks around the name (as typed at the prompt) are not part of it.
     std::string name = trimmed(given);
+    name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     if (name.empty()) {
         console_line(job, "No was jobname entered. Try again.");
         stop1(job);
@@ -151,6 +156,8 @@ void load_store(Job& job, const std::string& contents) {
         pos = next;
 
         std::string field = padded(record, kLineLen);
+        // A tab reads as a blank, in the header and in the body alike.
+        std::replace(field.begin(), field.end(), '\t', ' ');
         int len = lenstr(field, kLineLen);
         if (len == 0) len = 1;
         if (field[0] == '%') continue;

@@ -1,5 +1,7 @@
 #include "input/include.h"
 
+#include <algorithm>
+
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -55,6 +57,7 @@ void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record)
     Inbuff& s = job.inbuff;
     C1omget& g = job.c1omget;
     std::string field = padded(record, kLineLen);
+    std::replace(field.begin(), field.end(), '\t', ' ');  // a tab reads as a blank
     int len = lenstr(field, kLineLen);
     if (len == 0) len = 1;
     if (s.store_line_count + 1 > kMaxStoredLines) {
