@@ -184,6 +184,15 @@ GraceMain grace_main_of(const Job& job, int j, int mid, char stem) {
     return gm;
 }
 
+// The segno over every staff, at the segment whose first note of voice 1 carries it.
+void write_segno(Job& job) {
+    const All& a = job.all;
+    std::string mark = "\\segnoo" + istring(job.comtrill.segno_offset) + "9";
+    std::string text = "\\znotes" + mark;
+    for (int iv = 2; iv <= a.staff_count; ++iv) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)] + mark;
+    texline(job, text + "\\en%");
+}
+
 }  // namespace
 
 void make2bar(Job& job, BarLayout& lay) {
@@ -193,6 +202,7 @@ void make2bar(Job& job, BarLayout& lay) {
     std::array<bool, kMaxVoices + 1> saved_rest{};
     std::array<std::string, kMaxVoices + 1> saved_text{};
     std::array<bool, kMaxVoices + 1> saved_fermata{};
+    bool any_saved = false;  // some voice has a whole-bar rest waiting in saved_text
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
@@ -203,6 +213,7 @@ void make2bar(Job& job, BarLayout& lay) {
         int fv = a.event_voice[static_cast<std::size_t>(first)];
         int fn = a.event_note[static_cast<std::size_t>(first)];
         std::uint32_t ff4 = a.note_flags_4[fv][fn];
+        if (fv == 1 && btest(a.note_orn[fv][fn], norn::kSegnoSegment)) write_segno(job);
         bool clef_segment = btest(ff4, nf4::kBarClefChange);
         if (clef_segment) {
             for (int e = first; e <= last; ++e) {
@@ -388,6 +399,7 @@ void make2bar(Job& job, BarLayout& lay) {
                         notex(job, note);
                         if (centred) {
                             saved_rest[static_cast<std::size_t>(v)] = true;
+                            any_saved = true;
                             saved_text[static_cast<std::size_t>(v)] = note;
                             saved_fermata[static_cast<std::size_t>(v)] = btest(a.note_orn[v][j], kFermataBit);
                             lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
@@ -461,9 +473,7 @@ void make2bar(Job& job, BarLayout& lay) {
         a.mbrest_start_space = 0;
         if (a.mbrest_len >= 2) texline(job, "\\advance\\barno" + fmt_int(a.mbrest_len - 1) + "%");
     } else {
-        bool any = false;
-        for (int v = 1; v <= kMaxVoices; ++v) any = any || saved_rest[static_cast<std::size_t>(v)];
-        if (any) {
+        if (any_saved) {
             std::string text = "\\def\\atnextbar{\\znotes";
             for (int iv = 1; iv <= a.staff_count; ++iv) {
                 if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];

@@ -1,6 +1,7 @@
 #include "bar/beamgroup.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -516,13 +517,22 @@ void logbeam(Job& job, int n, int first, int last) {
     a.beam_dir[v][k] = dir;
 }
 
+namespace {
+
+// Position x of a beam group, and positions p..q, as bits of a mask.
+std::uint64_t bit(int x) { return std::uint64_t{1} << x; }
+std::uint64_t span(int p, int q) { return ((std::uint64_t{2} << q) - 1) & ~(bit(p) - 1); }
+
+}  // namespace
+
 void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& excluded) {
     All& a = job.all;
     int v = a.ivx;
     int n1 = first_note_of_bar(a, v), n2 = last_note_of_bar(a, v);
 
-    // Note start times within the bar, from the written durations.
-    std::array<int, kMaxNotes + 2> start{};
+    // Note start times within the bar, from the written durations (only
+    // n1..n2 are filled or read).
+    std::array<int, kMaxNotes + 2> start;
     int time = 0;
     for (int j = n1; j <= n2; ++j) {
         start[static_cast<std::size_t>(j)] = time;
@@ -533,7 +543,7 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
         int start, dur, first, last;
         bool beamable;
     };
-    std::array<Item, kGroupPositions + 1> items{};
+    std::array<Item, kGroupPositions + 1> items;  // 1..count are filled
     int count = 0;
     auto add_item = [&](int s, int d, int f, int l) {
         if (count >= kGroupPositions)
@@ -576,9 +586,10 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
     for (int g = 1; g <= bar.beam_groups; ++g) {
         int group_start = (g - 1) * group_len;
         int group_end = g * group_len;
-        std::array<bool, kGroupPositions> covered{}, starts{}, ends{};
+        // Positions of the group as bit masks: covered by a beamable note,
+        // where such a note starts, where it ends.
+        std::uint64_t covered = 0, starts = 0, ends = 0;
         std::array<int, kGroupPositions> note_at_start{}, note_at_end{};
-        bool any_covered = false;
         while (next_item <= count) {
             const Item& it = items[static_cast<std::size_t>(next_item)];
             if (!(it.start + it.dur - 2 < group_end)) break;
@@ -589,30 +600,26 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
                 int q = (it.start + it.dur - 2 - group_start) / 2;
                 if (q < p) q = p;
                 if (p < 0 || q >= kGroupPositions) return;
-                starts[static_cast<std::size_t>(p)] = true;
-                ends[static_cast<std::size_t>(q)] = true;
-                for (int x = p; x <= q; ++x) covered[static_cast<std::size_t>(x)] = true;
+                starts |= bit(p);
+                ends |= bit(q);
+                covered |= span(p, q);
                 note_at_start[static_cast<std::size_t>(p)] = it.first;
                 note_at_end[static_cast<std::size_t>(q)] = it.last;
-                any_covered = true;
             }
             ++next_item;
         }
-        if (!any_covered) continue;
+        if (covered == 0) continue;
         if (static_cast<std::size_t>(g) < excluded.size()) {
-            for (std::size_t x = 0; x < kGroupPositions; ++x) {
-                if (excluded[static_cast<std::size_t>(g)][x]) covered[x] = starts[x] = ends[x] = false;
-            }
+            std::uint64_t out = 0;
+            for (int x = 0; x < kGroupPositions; ++x)
+                if (excluded[static_cast<std::size_t>(g)][static_cast<std::size_t>(x)]) out |= bit(x);
+            covered &= ~out;
+            starts &= ~out;
+            ends &= ~out;
         }
-        auto anything_covered = [&]() {
-            for (bool c : covered)
-                if (c) return true;
-            return false;
-        };
-        for (int pi = 0; pi < pattern_count && anything_covered(); ++pi) {
+        for (int pi = 0; pi < pattern_count && covered != 0; ++pi) {
             int pa = patterns[pi].first, pb = patterns[pi].last;
-            bool fits = starts[static_cast<std::size_t>(pa)] && ends[static_cast<std::size_t>(pb)];
-            for (int x = pa; x <= pb && fits; ++x) fits = covered[static_cast<std::size_t>(x)];
+            bool fits = (starts & bit(pa)) != 0 && (ends & bit(pb)) != 0 && (covered & span(pa, pb)) == span(pa, pb);
             if (!fits) continue;
             int first = note_at_start[static_cast<std::size_t>(pa)];
             int last = note_at_end[static_cast<std::size_t>(pb)];
@@ -641,9 +648,9 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
             if (end_time % 2 != 0 && last < n2) ++last;
             raise_beam_count(job, bar, v);
             logbeam(job, bar.beam_count[v], first, last);
-            for (int x = pa; x <= pb; ++x)
-                covered[static_cast<std::size_t>(x)] = starts[static_cast<std::size_t>(x)] =
-                    ends[static_cast<std::size_t>(x)] = false;
+            covered &= ~span(pa, pb);
+            starts &= ~span(pa, pb);
+            ends &= ~span(pa, pb);
         }
     }
 }

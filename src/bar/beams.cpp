@@ -129,6 +129,19 @@ int next_mult(const All& a, int v, int j) {
 
 char opposite(char d) { return d == 'u' ? 'l' : 'u'; }
 
+// A beam that is left with "]j" to go on in another voice takes a number of
+// its own, which no voice uses: the voice it leaves may start its next beam
+// before TeX reads the continuation's end.
+constexpr int kJumpBeamNumber = 0;
+
+// The number of the current voice's current beam.
+int own_beam_number(const Job& job) {
+    const All& a = job.all;
+    if (btest(a.note_flags_5[a.ivx][beam_last(job)], nf5::kBeamEndJ) && job.combeam.jump_beam_active == 0)
+        return kJumpBeamNumber;
+    return a.ivx;
+}
+
 [[noreturn]] void internal_error(Job& job, const char* routine) {
     console_empty(job);
     console_line(job, std::string("(Error in ") + routine + ", send source to Dr. Zam)");
@@ -472,7 +485,7 @@ void setupb(Job& job) {
     float d = beam_dir(job) == 'u' ? 1.0f : -1.0f;
     float stem = job.p2bar.stem_length;
     int m0 = mult(a, v, first_listed) - 1;
-    std::vector<float> stems(static_cast<std::size_t>(n + 1));
+    std::array<float, kMaxNotes + 1> stems;  // 1..n, as beam_notes
     float smin = 100;
     for (int i = 1; i <= n; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];
@@ -573,6 +586,16 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     s.note_written = false;
     bool continuation = btest(a.note_flags_3[v][f], nf3::kBeamContinued);
 
+    // "[j": the beam left with "]j" in another voice goes on here; it is
+    // already open, so nothing is written.
+    Combeam& jumps = job.combeam;
+    if (btest(a.note_flags_5[v][f], nf5::kBeamJ) && jumps.jump_beam_active != 0) {
+        jumps.jump_beam_voice = v;
+        s.beam_drawn = 1;
+        s.xtup_state = 0;
+        return;
+    }
+
     // 1. Geometry.
     if (s.xtup_state == 0 && !continuation) {
         setupb(job);
@@ -626,11 +649,25 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
         }
         return;
     }
-    // A beam that merely starts with a rest is written from the rest on.
-    if (s.xtup_state == 1) s.xtup_state = 0;
+    // A beam that begins with rests: each rest is written here as the voice
+    // reaches it, and the beam proper opens at the first note after them.
+    if (s.xtup_state == 1) {
+        beam_rest(job, f, text);
+        s.note_written = true;
+        if (f < beam_last(job)) {
+            a.beam_first[v][s.beam_index] = f + 1;
+            if (!is_rest(a, v, f + 1)) s.xtup_state = 2;
+        } else {
+            // Nothing but rests: no beam is drawn at all.
+            s.xtup_state = 0;
+            s.beam_index += 1;
+        }
+        return;
+    }
 
-    // 6. Only one note of the xtuplet is left.
-    if (s.in_xtuplet != 0 && beam_last(job) == f) {
+    // 6. Only one note of the xtuplet is left, or one note after a beam's
+    // leading rests: it is written as a single note.
+    if ((s.in_xtuplet != 0 || s.xtup_state == 2) && beam_last(job) == f) {
         s.xtup_state = 4;
         return;
     }
@@ -670,7 +707,8 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
 
     // 9.-11. The opening command, height and slope, extra beam lines.
     int extra = igetbits(a.note_flags_4[v][f], 2, nf4::kRestBeamCopy);
-    ntrbbb(job, m + extra, 'i', dir, v, text);
+    int number = own_beam_number(job);
+    ntrbbb(job, m + extra, 'i', dir, number, text);
     if (s.xtup_state == 2) {
         s.beam_height = nint(static_cast<float>(s.beam_slope) * s.first_xrel / job.p2bar.slope_scale +
                              static_cast<float>(s.beam_height));
@@ -683,12 +721,29 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     int middle = ncmid(job, a.iv, f);
     text += notefq(job, s.beam_height, middle);
     text += slope_arg(s.beam_slope);
-    for (int k = m + extra; k >= m + 1; --k) ntrbbb(job, k, 't', dir, v, text);
+    for (int k = m + extra; k >= m + 1; --k) ntrbbb(job, k, 't', dir, number, text);
     if (wrapped) text += "}";
 
     figure_depth(job, f, m);
     ornament_heights(job, f, m);
 }
+
+namespace {
+
+// Direction letter and beam number of the current beam's notes. A beam that
+// jumped here from another voice keeps that voice's number; its notes lie on
+// the other side of the beam, so they take the opposite letter.
+void beam_identity(Job& job, char& dir, int& number) {
+    const Combeam& cb = job.combeam;
+    dir = beam_dir(job);
+    number = own_beam_number(job);
+    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
+        number = cb.jump_beam_number;
+        dir = opposite(cb.jump_beam_dir);
+    }
+}
+
+}  // namespace
 
 void beamn1(Job& job, std::string& text) {
     All& a = job.all;
@@ -700,29 +755,16 @@ void beamn1(Job& job, std::string& text) {
         single_xtuplet_note(job, j, text, "beamn1");
         return;
     }
+    char dir;
+    int number;
+    beam_identity(job, dir, number);
     int m = mult(a, v, j);
     if (j < beam_last(job)) {
         int n = next_mult(a, v, j);
-        for (int k = m; k >= n + 1; --k) ntrbbb(job, k, 'r', beam_dir(job), v, text);
+        for (int k = m; k >= n + 1; --k) ntrbbb(job, k, 'r', dir, number, text);
     }
-    int number = btest(a.note_flags_5[v][j], nf5::kBeamJ) ? job.combeam.jump_beam_number : v;
     beam_note_text(job, j, number, text);
 }
-
-namespace {
-
-// Direction letter and beam number of inner and last notes (jump beams use the other voice's).
-void inner_beam_identity(Job& job, char& dir, int& number) {
-    const Combeam& cb = job.combeam;
-    dir = beam_dir(job);
-    number = job.all.ivx;
-    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
-        number = cb.jump_beam_number;
-        dir = opposite(dir);
-    }
-}
-
-}  // namespace
 
 void beamid(Job& job, std::string& text) {
     All& a = job.all;
@@ -738,7 +780,7 @@ void beamid(Job& job, std::string& text) {
 
     char dir;
     int number;
-    inner_beam_identity(job, dir, number);
+    beam_identity(job, dir, number);
     int m = mult(a, v, j);
     int p = prev_mult(a, v, j);
     int n = next_mult(a, v, j);
@@ -766,7 +808,11 @@ void beamend(Job& job, std::string& text) {
     Combeam& cb = job.combeam;
     int j = cur_note(job);
     if (s.xtup_state == 4) {
-        rest_by_mult(job, j, text);
+        // An xtuplet note has no duration of its own; a plain note keeps its own.
+        if (a.note_dur[v][j] == 0)
+            rest_by_mult(job, j, text);
+        else
+            notex_note(job, j, text);
         s.xtup_state = 0;
         return;
     }
@@ -777,7 +823,7 @@ void beamend(Job& job, std::string& text) {
     if (s.beam_end_flip != 0 && btest(a.note_flags_2[v][j], nf2::kInForcedBeam)) beam_dir(job) = opposite(beam_dir(job));
     char dir;
     int number;
-    inner_beam_identity(job, dir, number);
+    beam_identity(job, dir, number);
     int m = mult(a, v, j);
     int p = prev_mult(a, v, j);
     if (beam_first(job) != j && p < m) {
@@ -785,14 +831,22 @@ void beamend(Job& job, std::string& text) {
     } else if (j > 1 && btest(a.note_flags_3[v][j - 1], nf3::kXtupDotted)) {
         ntrbbb(job, m + 1, 't', dir, number, text);
     }
+    bool continuation_ends = cb.jump_beam_active != 0 && cb.jump_beam_voice == v;
     if (!btest(a.note_flags_5[v][j], nf5::kBeamEndJ)) {
         ntrbbb(job, 1, 't', dir, number, text);
     } else if (cb.jump_beam_active == 0) {
         cb.jump_beam_active = 1;
-        cb.jump_beam_number = v;
+        cb.jump_beam_number = number;
         cb.jump_beam_voice = 0;
+        cb.jump_beam_dir = dir;
     }
     beam_note_text(job, j, number, text);
+    // The jumped beam is closed: later beams of the voice use their own
+    // numbers again, and a later "]j" starts a new jump.
+    if (continuation_ends && !btest(a.note_flags_5[v][j], nf5::kBeamEndJ)) {
+        cb.jump_beam_active = 0;
+        cb.jump_beam_voice = 0;
+    }
 }
 
 }  // namespace zuv

@@ -69,6 +69,7 @@ struct Combeam {
     int jump_beam_active = 0;
     int jump_beam_number = 0;
     int jump_beam_voice = 0;
+    char jump_beam_dir = 'u';   // direction letter of the beam where it was left with "]j"
 };
 
 // Resets a voice's beam state at the start of a bar.

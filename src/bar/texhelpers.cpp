@@ -18,11 +18,10 @@ void addstr(Job& job, std::string_view text, OutLine& line) {
     int m = static_cast<int>(text.size());
     if (n + m > 72) {
         if (job.comlast.is_last_pass) job.unit11.write(line.text + "%");
-        line.text.assign(text.substr(0, std::min<std::size_t>(text.size(), 80)));
+        line.text.assign(text);
         return;
     }
     line.text.append(text);
-    if (line.text.size() > 80) line.text.resize(80);
 }
 
 void addblank(std::string& note) {
@@ -65,6 +64,13 @@ std::string notefq(Job& job, int level, int middle) {
         text.push_back('}');
     }
     state = octave;
+    return text;
+}
+
+std::string notefq_local(Job& job, int level, int middle) {
+    int kept = job.comoct.octave_state;
+    std::string text = notefq(job, level, middle);
+    job.comoct.octave_state = kept;
     return text;
 }
 

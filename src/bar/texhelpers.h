@@ -11,7 +11,8 @@ namespace zuv {
 
 struct Job;
 
-// The output line a producer is building (at most 80 characters kept).
+// The output line a producer is building. A piece of text longer than the
+// 72 characters of a line makes a longer line of its own; nothing is cut.
 struct OutLine {
     std::string text;
     int len() const { return static_cast<int>(text.size()); }
@@ -29,6 +30,9 @@ void addblank(std::string& note);
 std::string istring(int i);
 // The note letter of a level with octave marks relative to comoct.octave_state.
 std::string notefq(Job& job, int level, int middle);
+// The same for a macro argument whose octave marks do not outlive the macro
+// (TeX reads it inside a group, or drops it): comoct.octave_state is kept.
+std::string notefq_local(Job& job, int level, int middle);
 // Upper case of a note letter.
 char upcaseq(Job& job, char c);
 // Middle-line level of a staff at the start of note `note` of the current voice.

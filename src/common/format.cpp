@@ -1,7 +1,9 @@
 #include "common/format.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,18 +14,78 @@ namespace {
 std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
 
 // Right-aligns text in w characters; text that does not fit becomes w asterisks.
-std::string right_align(const std::string& text, int w) {
+std::string right_align(std::string_view text, int w) {
     if (w < 0 || text.size() > static_cast<std::size_t>(w)) return stars(w);
-    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(w));
+    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+    out.append(text);
+    return out;
 }
 
-// printf of one non-negative value with one precision argument, any length.
-// glibc prints the exact binary value correctly rounded (ties to even), which
-// is also how gfortran rounds under its default rounding mode.
-std::string print_value(const char* format, int precision, double value) {
-    int n = std::snprintf(nullptr, 0, format, precision, value);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, precision, value);
+// printf's "%.*f" digits of a finite v >= 0 when v < 1e9 and d <= 9, by exact
+// integer arithmetic: v = m * 2^e, and v * 10^d is rounded to the nearest
+// integer with exact ties to even, as printf rounds the exact binary value.
+bool fast_fixed(double v, int d, std::string& out) {
+    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return false;
+    int exp = 0;
+    const double frac = std::frexp(v, &exp);  // v = frac * 2^exp, frac in [0.5, 1) (0 for v = 0)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 significant bits
+    const int shift = 53 - exp;  // v = m / 2^shift; shift >= 23 because v < 2^30
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[d];  // < 2^83
+    std::uint64_t q = 0;
+    if (shift < 128) {
+        const unsigned __int128 whole = scaled >> shift;
+        const unsigned __int128 rest = scaled - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        q = static_cast<std::uint64_t>(whole);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }
+    const std::uint64_t int_part = q / kPow10[d], frac_part = q % kPow10[d];
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int k = 0; k < d; ++k) *--p = static_cast<char>('0' + (frac_part / kPow10[k]) % 10);
+    if (d > 0) *--p = '.';
+    std::uint64_t i = int_part;
+    do {
+        *--p = static_cast<char>('0' + i % 10);
+        i /= 10;
+    } while (i != 0);
+    out.assign(p, buf + sizeof buf);
+    return true;
+}
+
+enum class Style { fixed, scientific };
+
+// printf's "%.*f" or "%.*e" of one non-negative value; keep_point is printf's
+// "#" flag (the point stays when no decimal follows). Both print the exact
+// binary value correctly rounded (ties to even), which is also how gfortran
+// rounds under its default rounding mode; to_chars does it without printf's
+// cost and falls back to printf only for texts longer than its buffer.
+std::string print_value(Style style, bool keep_point, int precision, double value) {
+    std::string out;
+    if (style == Style::fixed && fast_fixed(value, precision, out)) {
+        if (keep_point && precision == 0) out.push_back('.');
+        return out;
+    }
+    char buf[384];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value,
+                                   style == Style::fixed ? std::chars_format::fixed : std::chars_format::scientific,
+                                   precision);
+    if (ec == std::errc{}) {
+        out.assign(buf, end);
+    } else {
+        const char* format = style == Style::fixed ? "%.*f" : "%.*e";
+        int n = std::snprintf(nullptr, 0, format, precision, value);
+        out.assign(static_cast<std::size_t>(n), '\0');
+        std::snprintf(out.data(), out.size() + 1, format, precision, value);
+    }
+    if (keep_point && precision == 0) {
+        std::size_t e = out.find('e');
+        out.insert(e == std::string::npos ? out.size() : e, 1, '.');
+    }
     return out;
 }
 
@@ -37,12 +99,12 @@ std::string non_finite(double v, int w) {
 
 // The exponent part of an E field: "E+ee", or "+eee" when it needs three digits.
 std::string exponent_text(int e) {
-    char buf[16];
-    if (std::abs(e) <= 99)
-        std::snprintf(buf, sizeof buf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
-    else
-        std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', std::abs(e));
-    return buf;
+    const int a = std::abs(e);
+    const char sign = e < 0 ? '-' : '+';
+    if (a <= 99) return {'E', sign, static_cast<char>('0' + a / 10), static_cast<char>('0' + a % 10)};
+    std::string out(1, sign);
+    if (a > 999) return out + fmt_int(a);
+    return out + static_cast<char>('0' + a / 100) + static_cast<char>('0' + a / 10 % 10) + static_cast<char>('0' + a % 10);
 }
 
 // Splits printf's "%e" text "m.mmmme+XX" into the mantissa and the exponent.
@@ -63,15 +125,21 @@ std::string fit_optional_zero(std::string sign, std::string digits, int w) {
 
 }  // namespace
 
-std::string fmt_int(long long v) { return std::to_string(v); }
+std::string fmt_int(long long v) {
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
 
-std::string fmt_i(long long v, int w) { return right_align(std::to_string(v), w); }
+std::string fmt_i(long long v, int w) {
+    char buf[24];
+    return right_align(std::string_view(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)), w);
+}
 
 std::string fmt_f(double v, int w, int d) {
     if (!std::isfinite(v)) return non_finite(v, w);
     if (d < 0) return stars(w);
     // A negative value keeps its sign even when it rounds to zero ("-0.0").
-    return fit_optional_zero(std::signbit(v) ? "-" : "", print_value("%#.*f", d, std::fabs(v)), w);
+    return fit_optional_zero(std::signbit(v) ? "-" : "", print_value(Style::fixed, true, d, std::fabs(v)), w);
 }
 
 std::string fmt_e(double v, int w, int d) {
@@ -81,7 +149,7 @@ std::string fmt_e(double v, int w, int d) {
     int exponent = 0;
     if (v != 0) {
         std::string mantissa;
-        split_e(print_value("%.*e", d - 1, std::fabs(v)), mantissa, exponent);
+        split_e(print_value(Style::scientific, false, d - 1, std::fabs(v)), mantissa, exponent);
         digits = mantissa.substr(0, 1) + (mantissa.size() > 2 ? mantissa.substr(2) : "");
         ++exponent;  // 0.ddd form: one decade above m.ddd
     }
@@ -93,7 +161,7 @@ std::string fmt_1pe(double v, int w, int d) {
     if (d < 0) return stars(w);
     std::string mantissa;
     int exponent = 0;
-    split_e(print_value("%#.*e", d, std::fabs(v)), mantissa, exponent);
+    split_e(print_value(Style::scientific, true, d, std::fabs(v)), mantissa, exponent);
     return right_align((std::signbit(v) ? "-" : "") + mantissa + exponent_text(exponent), w);
 }
 
@@ -142,9 +210,9 @@ ListLine& ListLine::r(float v) {
     } else {
         std::string mantissa;
         int exponent = 0;
-        split_e(print_value("%.*e", 8, std::fabs(value)), mantissa, exponent);
+        split_e(print_value(Style::scientific, false, 8, std::fabs(value)), mantissa, exponent);
         if (value == 0 || (exponent >= -1 && exponent <= 8))
-            text_.append(right_align(sign + print_value("%#.*f", value == 0 ? 8 : 8 - exponent, std::fabs(value)), 12) +
+            text_.append(right_align(sign + print_value(Style::fixed, true, value == 0 ? 8 : 8 - exponent, std::fabs(value)), 12) +
                          "    ");
         else
             text_.append(right_align(sign + mantissa + exponent_text(exponent), 16));

@@ -1,9 +1,11 @@
 #include "common/io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
@@ -11,31 +13,110 @@
 
 namespace zuv {
 
+// The console and the files appended to line by line (the log) collect
+// their bytes and write them in large pieces: a write per line would cost a
+// system call per line.
+struct RealIo::OpenFiles {
+    struct Appending {
+        int fd = -1;
+        std::string pending;
+        bool failed = false;  // some bytes could not be written
+        std::string error;    // why, as the system said it
+    };
+    std::map<std::string, Appending> appending;
+    std::string console;
+    std::chrono::steady_clock::time_point console_written = std::chrono::steady_clock::now();
+
+    static void write_pending(Appending& file);
+    // Closes the file appended to under path, writing what waits for it
+    // unless it is to be dropped; false when some of its bytes were lost.
+    bool close_appending(const std::string& path, bool keep_pending);
+};
+
 namespace {
 
 // The system's reason for the failure that just happened.
 std::string errno_text() { return errno != 0 ? std::strerror(errno) : "input/output error"; }
 
+// A piece of text waits at most this long for the next line end after it.
+constexpr auto kConsoleDelay = std::chrono::milliseconds(25);
+// Collected bytes beyond this are written at once.
+constexpr std::size_t kBufferLimit = 1 << 16;
+
+// All of bytes to fd; false when the system refuses some of them.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace
 
-// Files that are appended to line by line (the log) stay open for the run.
-struct RealIo::OpenFiles {
-    std::map<std::string, std::ofstream> appending;
-};
+void RealIo::OpenFiles::write_pending(Appending& file) {
+    errno = 0;
+    if (!file.pending.empty() && !file.failed && !write_all(file.fd, file.pending)) {
+        file.failed = true;
+        file.error = errno_text();
+    }
+    file.pending.clear();
+}
+
+bool RealIo::OpenFiles::close_appending(const std::string& path, bool keep_pending) {
+    auto it = appending.find(path);
+    if (it == appending.end()) return true;
+    if (keep_pending) write_pending(it->second);
+    bool ok = !it->second.failed;
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    appending.erase(it);
+    return ok;
+}
 
 RealIo::RealIo() : open_(std::make_unique<OpenFiles>()) {}
-RealIo::~RealIo() = default;
+
+RealIo::~RealIo() {
+    flush();
+    for (auto& [path, file] : open_->appending)
+        if (file.fd >= 0) ::close(file.fd);
+}
 
 void RealIo::console(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::string& out = open_->console;
+    out.append(text);
+    if (out.size() >= kBufferLimit) {
+        flush();
+        return;
+    }
+    if (text.find('\n') == std::string_view::npos) return;
+    if (std::chrono::steady_clock::now() - open_->console_written >= kConsoleDelay) flush();
+}
+
+bool RealIo::flush() {
+    OpenFiles& o = *open_;
+    if (!o.console.empty()) {
+        write_all(STDOUT_FILENO, o.console);
+        o.console.clear();
+    }
+    o.console_written = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (auto& [path, file] : o.appending) {
+        OpenFiles::write_pending(file);
+        if (file.failed && ok) error_ = file.error;
+        ok = ok && !file.failed;
+    }
+    return ok;
 }
 
 bool RealIo::read_line(std::string& line) {
+    flush();  // the prompt must be seen before the answer is awaited
     return static_cast<bool>(std::getline(std::cin, line));
 }
 
 int RealIo::read_char() {
+    flush();
     int c = std::cin.get();
     return std::cin ? c : -1;
 }
@@ -53,7 +134,7 @@ bool RealIo::read_file(const std::string& path, std::string& contents) {
 }
 
 bool RealIo::write_file(const std::string& path, std::string_view bytes) {
-    open_->appending.erase(path);
+    open_->close_appending(path, false);  // the new contents replace them
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -66,32 +147,33 @@ bool RealIo::write_file(const std::string& path, std::string_view bytes) {
 }
 
 bool RealIo::append_file(const std::string& path, std::string_view bytes) {
-    errno = 0;
     auto it = open_->appending.find(path);
     if (it == open_->appending.end()) {
-        std::ofstream out(path, std::ios::binary | std::ios::app);
-        if (!out) {
-            error_ = errno_text();
-            return false;
-        }
-        it = open_->appending.emplace(path, std::move(out)).first;
+        // A file that cannot be opened stays failed, so that flush reports it too.
+        errno = 0;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        it = open_->appending.emplace(path, OpenFiles::Appending{fd, {}, fd < 0, fd < 0 ? errno_text() : ""}).first;
     }
-    it->second.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (it->second.flush()) return true;
-    error_ = errno_text();
-    return false;
+    OpenFiles::Appending& file = it->second;
+    if (!file.failed) {
+        file.pending.append(bytes);
+        if (file.pending.size() >= kBufferLimit) OpenFiles::write_pending(file);
+    }
+    if (file.failed) error_ = file.error;
+    return !file.failed;
 }
 
 bool RealIo::rename_file(const std::string& from, const std::string& to) {
-    open_->appending.erase(from);
-    open_->appending.erase(to);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    bool ok = open_->close_appending(from, true);
+    open_->close_appending(to, true);
+    errno = 0;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return ok;
     error_ = errno_text();
     return false;
 }
 
 void RealIo::remove_file(const std::string& path) {
-    open_->appending.erase(path);
+    open_->close_appending(path, false);
     std::remove(path.c_str());
 }
 

@@ -16,7 +16,9 @@ class Io {
 public:
     virtual ~Io() = default;
 
-    // Console (unit 6): the text is written exactly as given.
+    // Console (unit 6): the text is written exactly as given. It may wait in
+    // a buffer; a line end goes out at the latest some tens of milliseconds
+    // after the text before it, and everything goes out at flush.
     virtual void console(std::string_view text) = 0;
     // Standard input (unit 5): one line without its line end; false at end of input.
     virtual bool read_line(std::string& line) = 0;
@@ -28,18 +30,26 @@ public:
     virtual bool read_file(const std::string& path, std::string& contents) = 0;
     // Create or overwrite a file with the given bytes; false on failure.
     virtual bool write_file(const std::string& path, std::string_view bytes) = 0;
-    // Append bytes to a file (created when missing); false on failure.
+    // Append bytes to a file (created when missing). The bytes may wait in a
+    // buffer until flush; false when they or earlier bytes of the file could
+    // not be written.
     virtual bool append_file(const std::string& path, std::string_view bytes) = 0;
     virtual bool rename_file(const std::string& from, const std::string& to) = 0;
     virtual void remove_file(const std::string& path) = 0;
 
     virtual std::optional<std::string> getenv(const std::string& name) = 0;
 
+    // Writes out everything that waits: the console text and the bytes
+    // appended to files. False when bytes of an appended file could not be
+    // written, now or before.
+    virtual bool flush() = 0;
+
     // What stands at a path that an output is to replace. A file whose
     // permissions allow no writing counts as read-only even for root.
     enum class PathKind { missing, file, read_only_file, directory, other };
     virtual PathKind path_kind(const std::string& path) = 0;
-    // Why the last file operation that returned false failed ("No space left on device").
+    // Why the last file operation (or flush) that returned false failed
+    // ("No space left on device").
     virtual std::string error_text() = 0;
 };
 
@@ -58,6 +68,7 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    bool flush() override;
     PathKind path_kind(const std::string& path) override;
     std::string error_text() override;
 
@@ -91,6 +102,7 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    bool flush() override { return true; }
     PathKind path_kind(const std::string& path) override;
     std::string error_text() override;
 

@@ -57,6 +57,7 @@ struct Job {
     std::string log_path;
     bool log_open = false;
     bool progress_open = false;  // an outbar line is waiting for its end
+    long long output_writes = 0;  // console and log writes so far
 
     // Input text.
     Inbuff inbuff;

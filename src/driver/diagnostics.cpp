@@ -11,11 +11,23 @@ namespace zuv {
 
 namespace {
 
-// Appends to the open log; a log that cannot be written stops the run.
-void append_log(Job& job, std::string_view text) {
-    if (!job.log_open || job.io.append_file(job.log_path, text)) return;
+void to_console(Job& job, std::string_view text) {
+    ++job.output_writes;
+    job.io.console(text);
+}
+
+// The log that cannot be written: said once on the console; the log is closed.
+void log_failed(Job& job) {
     job.log_open = false;
     console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
+}
+
+// Appends to the open log; a log that cannot be written stops the run.
+void to_log(Job& job, std::string_view text) {
+    if (!job.log_open) return;
+    ++job.output_writes;
+    if (job.io.append_file(job.log_path, text)) return;
+    log_failed(job);
     stop1(job);
 }
 
@@ -23,8 +35,8 @@ void append_log(Job& job, std::string_view text) {
 void close_progress(Job& job) {
     if (!job.progress_open) return;
     job.progress_open = false;
-    job.io.console("\n");
-    append_log(job, "\r\n");
+    to_console(job, "\n");
+    to_log(job, "\r\n");
 }
 
 }  // namespace
@@ -36,14 +48,14 @@ void console_line(Job& job, std::string_view text) {
     std::string s = " ";
     s.append(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_raw(Job& job, std::string_view text) {
     close_progress(job);
     std::string s(text);
     s.push_back('\n');
-    job.io.console(s);
+    to_console(job, s);
 }
 
 void console_empty(Job& job) { console_raw(job, ""); }
@@ -53,7 +65,7 @@ void log_line(Job& job, std::string_view text) {
     if (!job.log_open) return;
     std::string s(text);
     s.append("\r\n");
-    append_log(job, s);
+    to_log(job, s);
 }
 
 void printl(Job& job, std::string_view text) {
@@ -73,12 +85,7 @@ void write_zuvaerr(Job& job, int line) {
     printl(job, "WARNING: cannot write " + name + ": " + reason);
 }
 
-int reported_line(const Job& job, int store_line) {
-    const C1omget& g = job.c1omget;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > store_line)
-        return store_line - g.include_start_line + 1;
-    return store_line - g.include_line_total;
-}
+int reported_line(const Job& job, int store_line) { return job.inbuff.file_line(store_line); }
 
 void stop_at_line(Job& job, int store_line) {
     write_zuvaerr(job, reported_line(job, store_line));
@@ -99,10 +106,12 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     }
     console_empty(job);
 
-    const C1omget& g = job.c1omget;
-    const int line_shown = reported_line(job, g.line_no);
+    // The line as the file itself numbers it, comment lines counted; a line
+    // of an include file is numbered within that file.
+    const int stored = job.c1omget.line_no;
+    const int line_shown = reported_line(job, stored);
     int reported_bar = bar;
-    if (g.include_line_total != 0 && g.include_start_line + g.include_line_total > g.line_no) {
+    if (!job.inbuff.source_name(stored).empty()) {
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }
@@ -124,7 +133,19 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     log_line(job, blanks + "^");
 }
 
-void stop1(Job&) { throw Stop{1}; }
+void stop1(Job& job) {
+    job.io.flush();
+    throw Stop{1};
+}
+
+bool flush_output(Job& job) {
+    if (job.io.flush()) return true;
+    if (job.log_open) {
+        log_failed(job);
+        job.io.flush();
+    }
+    return false;
+}
 
 void multibar_rest_line(Job& job, int first, int last) {
     const std::string text = " Multibar rest, bars" + fmt_i(first, 4) + "-" + fmt_i(last, 4);
@@ -144,8 +165,8 @@ void outbar(Job& job, int bar, int& column) {
     } else {
         column += width;
     }
-    job.io.console(item);
-    append_log(job, item);
+    to_console(job, item);
+    to_log(job, item);
     job.progress_open = true;
 }
 

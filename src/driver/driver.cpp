@@ -73,7 +73,31 @@ void assign_midi_channels(Job& job) {
     }
 }
 
+// "zuv --help" and "zuv --version": only as the one argument, so that every
+// other command line keeps its meaning (a single argument is a job name).
+bool help_or_version(Job& job, const std::vector<std::string>& args) {
+    if (args.size() != 1) return false;
+    if (args[0] == "--version") {
+        job.io.console("zuv " ZUV_VERSION "\n");
+        return true;
+    }
+    if (args[0] != "--help") return false;
+    job.io.console(
+        "Usage: zuv [-o] <job>\n"
+        "Reads the score <job>.zuv (or <job>.ZUV), checks it and writes the MusiXTeX\n"
+        "file <path><job>.tex (<path> is the score's output path line), the log\n"
+        "<job>.zul and, when the score holds MIDI commands, <job>.mid.\n"
+        "  -o         even out how full the systems are before writing\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n"
+        "Without <job> zuv asks for it.  zuvtex <job> runs zuv and TeX and makes a PDF.\n"
+        "The guide: " ZUV_DOCDIR "/tutorial.md (first steps), notation.md\n"
+        "(every symbol), messages.md (what the messages mean); man zuv.\n");
+    return true;
+}
+
 int run(Job& job, const std::vector<std::string>& args) {
+    if (help_or_version(job, args)) return 0;
     midi_defaults(job.commidi);
     job.commidi.version = job.version;
 
@@ -134,6 +158,8 @@ int run(Job& job, const std::vector<std::string>& args) {
         zuvb(job, 1, job.system_measures, job.ncalls, false);
         midi_write_file(job);
     }
+    // A log that cannot be written fails the run before its outputs replace earlier ones.
+    if (!flush_output(job)) stop1(job);
     commit_outputs(job);
     return 0;
 }
@@ -146,8 +172,11 @@ void load_store(Job& job, const std::string& contents) {
     s.store_line_next = 1;
     s.store_text.clear();
     s.store_text.reserve(kMaxStoreChars);
+    s.include_names.clear();
+    int file_line = 0;  // the record's number in the file, comment lines counted
     std::size_t pos = 0;
     while (pos < contents.size()) {
+        ++file_line;
         std::size_t end = contents.find('\n', pos);
         std::size_t next = end == std::string::npos ? contents.size() : end + 1;
         if (end == std::string::npos) end = contents.size();
@@ -163,16 +192,20 @@ void load_store(Job& job, const std::string& contents) {
         if (field[0] == '%') continue;
         if (s.store_pos + len > kMaxMainChars) {
             console_line(job, "Too many characters in file, stopping");
-            stop_at_line(job, s.store_line_next);
+            write_zuvaerr(job, file_line);
+            stop1(job);
         }
         int k = s.store_line_next;
         s.store_line_len[static_cast<std::size_t>(k)] = len;
+        s.store_line_origin[static_cast<std::size_t>(k)] = file_line;
+        s.store_line_source[static_cast<std::size_t>(k)] = 0;
         s.store_text.append(field, 0, static_cast<std::size_t>(len));
         s.store_pos += len;
         s.store_line_next += 1;
         if (k == kStoreLineSlots) {
             printl(job, "Too many lines in input file");
-            stop_at_line(job, k);
+            write_zuvaerr(job, file_line);
+            stop1(job);
         }
     }
     s.store_line_count = s.store_line_next - 1;
@@ -182,8 +215,9 @@ void load_store(Job& job, const std::string& contents) {
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     Job job(io);
+    int status = 0;
     try {
-        return run(job, args);
+        status = run(job, args);
     } catch (const Stop& stop) {
         discard_outputs(job);
         try {
@@ -191,8 +225,10 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
         } catch (const Stop&) {
             // The log failed while the progress line was ended; the stop was said already.
         }
-        return stop.status;
+        status = stop.status;
     }
+    if (!flush_output(job)) status = 1;
+    return status;
 }
 
 }  // namespace zuv

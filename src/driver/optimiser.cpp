@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "pass1/kept_parse.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
 
@@ -70,11 +72,15 @@ struct Trial {
 };
 
 // One measuring run of both passes with the bars-per-system list given
-// (or, on the first run, decided by pass 1 itself).
-Trial measure(Job& job, int first_call, Bars& bars) {
+// (or, on the first run, decided by pass 1 itself). Pass 1 reads the input
+// on the first run only; the later ones start from what it kept.
+Trial measure(Job& job, int first_call, Bars& bars, KeptParse& kept) {
     Trial t;
     int call = first_call;
-    zuva(job, call, job.nsyst, bars, true);
+    if (first_call)
+        zuva_keeping(job, call, job.nsyst, bars, true, kept);
+    else
+        zuva_from_kept(job, job.nsyst, bars, kept);
     zuvb(job, 0, t.measures, job.ncalls, true);
     poestats(job.nsyst, t.measures, t.mean, t.spread);
     return t;
@@ -91,9 +97,10 @@ void optimise(Job& job) {
     Trial current;
     bool first = true;
     std::array<int, kMaxSystems + 1> order{};
+    auto kept = std::make_unique<KeptParse>();
     while (true) {
         printl(job, "Starting an iteration");
-        current = measure(job, first ? 1 : 0, bars);
+        current = measure(job, first ? 1 : 0, bars, *kept);
         if (first) {
             initial_error = current.spread;
             initial = bars;
@@ -116,7 +123,7 @@ void optimise(Job& job) {
                 Bars trial_bars = bars;
                 trial_bars[static_cast<std::size_t>(iup)] += 1;
                 trial_bars[static_cast<std::size_t>(idown)] -= 1;
-                Trial trial = measure(job, 0, trial_bars);
+                Trial trial = measure(job, 0, trial_bars, *kept);
                 if (trial.spread < current.spread) {
                     improved = true;
                     bars = trial_bars;

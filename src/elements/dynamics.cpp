@@ -26,6 +26,8 @@ constexpr std::array<float, 13> kLeftExtent = {0,     -2.7f, -2.2f, -1.7f, -1.2f
 // Levels a stem reaches below its head; room kept below the lowest point.
 constexpr int kStemReach = 7;
 constexpr int kGap = 2;
+// A staccato or tenuto under a head counts as a head this far below it.
+constexpr int kMarkReach = 1;
 // A hairpin without a mark beside it ends half a notehead before the end note's centre.
 constexpr float kHairpinEndX = -0.5f;
 
@@ -91,6 +93,16 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
     // end of a stem pointing down; under such a beam the beam's listed height.
     int lowest = n.chord_low != 0 ? std::min(n.level, n.chord_low) : n.level;
     if (n.has_stem && n.stem == 'l') lowest -= kStemReach;
+    if (n.mark_below) {
+        // A staccato or tenuto under the head (\lpz, \lst) reaches about two
+        // levels below a head in a space, or in the space below a head on a
+        // staff line: the dynamic keeps the room under it that it keeps
+        // under a head one level above the mark's lowest point.
+        int mark = lowest;
+        int position = mark - (n.middle - 4);
+        if (position > 1 && position % 2 == 0) --mark;
+        lowest = std::min(lowest, mark - kMarkReach);
+    }
     int reference = std::min(n.middle - 4, lowest - kGap);
     int beam_height = 0;
     if (n.in_beam && n.stem == 'l' && next_ornament_height(job, n.voice, beam_height)) reference = beam_height + 1;
@@ -181,6 +193,9 @@ void main_note_dynamics(Job& job, int j, int middle, bool in_beam, OutLine& line
     n.stem = note_stem(job, j, middle, in_beam);
     n.in_beam = in_beam;
     if (btest(a.note_flags_2[v][j], nf2::kHasChord)) n.chord_low = job.chord.chord_low_level;
+    // The ornament writer puts these marks under the head when the stem points up.
+    std::uint32_t orn = a.note_orn[v][j];
+    n.mark_below = (btest(orn, norn::kStaccato) || btest(orn, norn::kTenuto)) && n.has_stem && n.stem == 'u';
     dodyn(job, n, line);
 }
 

@@ -32,6 +32,7 @@ struct DynNote {
     bool has_stem = true;
     bool in_beam = false;
     int chord_low = 0;       // lowest chord level; 0 when the note has no chord
+    bool mark_below = false; // a staccato or tenuto stands under the head
 };
 
 // Writes every dynamic of the note, in table order, to the line with addstr.

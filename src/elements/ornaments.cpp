@@ -107,12 +107,38 @@ bool next_ornament_height(Job& job, int v, int& height) {
     return true;
 }
 
+namespace {
+
+// The trill record of note `note` of `voice`; 0 when there is none.
+int find_trill(const Job& job, int voice, int note) {
+    const Comtrill& t = job.comtrill;
+    for (int k = 1; k <= t.trill_count; ++k)
+        if (t.trill_voice[static_cast<std::size_t>(k)] == voice && t.trill_note[static_cast<std::size_t>(k)] == note)
+            return k;
+    return 0;
+}
+
+// The highest level of the extension lines of earlier trills of `voice`
+// that run over note `note` or end at it; 0 when none does. The earlier
+// notes are written first, so the levels of their lines are known.
+int trill_line_over(const Job& job, int voice, int note) {
+    const Comtrill& t = job.comtrill;
+    int highest = 0;
+    for (int k = 1; k <= t.trill_count; ++k) {
+        auto kk = static_cast<std::size_t>(k);
+        int from = t.trill_note[kk];
+        if (t.trill_voice[kk] != voice || from >= note || t.trill_len[kk] < 0.01f) continue;
+        if (static_cast<float>(note - from) > t.trill_len[kk] + kTolerance) continue;
+        highest = std::max(highest, t.trill_drawn_level[kk]);
+    }
+    return highest;
+}
+
+}  // namespace
+
 void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string& note_text, std::string& text) {
     const Comtrill& t = job.comtrill;
-    int found = 0;
-    for (int k = 1; k <= t.trill_count && found == 0; ++k)
-        if (t.trill_voice[static_cast<std::size_t>(k)] == voice && t.trill_note[static_cast<std::size_t>(k)] == note)
-            found = k;
+    int found = find_trill(job, voice, note);
     if (found == 0) {
         console_line(job, "Problem in dotrill.  Call Dr. Zam");
         stop1(job);
@@ -144,7 +170,10 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
     int beam_height = 0;
     if (from_beam && !next_ornament_height(job, n.voice, beam_height)) from_beam = false;
 
-    int stacked_above = 0, stacked_below = 0;
+    // Over a note that an earlier trill's line reaches, an ornament that
+    // would come near the line goes above it.
+    int trill_line = n.chord_note ? 0 : trill_line_over(job, n.voice, n.note);
+    int stacked_above = 0, stacked_below = 0, line_raise = 0;
     bool trill_done = false;
     for (int bit = 21; bit >= 0; --bit) {
         if (!btest(orn, bit)) continue;
@@ -166,8 +195,10 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
         switch (place) {
             case Place::AtHead: level = n.level; break;
             case Place::HeadSide:
+                // \lpz, \lst, \upz and \ust take the head's own level and
+                // put the mark next to the head themselves.
                 side = stem_up ? 'l' : 'u';
-                level = side == 'l' ? bottom - kGap : top + kGap;
+                level = side == 'l' ? bottom : top;
                 break;
             case Place::Below:
                 side = 'l';
@@ -176,19 +207,28 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
                 break;
             case Place::Above:
             case Place::AboveClose:
-                level = (from_beam ? beam_height : place == Place::Above ? above : above_close) + stacked_above;
+                level = (from_beam ? beam_height : place == Place::Above ? above : above_close) + stacked_above +
+                        line_raise;
+                if (trill_line != 0 && level > trill_line - kStack && level < trill_line + kStack) {
+                    line_raise += trill_line + kStack - level;
+                    level = trill_line + kStack;
+                }
                 stacked_above += kStack;
                 break;
         }
         if (from_beam && place == Place::Below) level = std::min(level, beam_height);
         level += vshift;
 
-        std::string note = notefq(job, level, n.middle);
+        // The trill signs of "x" and "+" read their level inside a box of
+        // their own: its octave marks end with the box.
+        bool boxed = bit == 5 || bit == 6;
+        std::string note = boxed ? notefq_local(job, level, n.middle) : notefq(job, level, n.middle);
         addblank(note);
         std::string piece;
-        if (trill)
+        if (trill) {
             dotrill(job, n.voice, n.note, n.orn, note, piece);
-        else
+            if (!n.chord_note) job.comtrill.trill_drawn_level[static_cast<std::size_t>(find_trill(job, n.voice, n.note))] = level;
+        } else
             piece = macro_of(bit, n.orn, n.dur, side, vshift) + note;
         if (hgiven && hshift != 0) piece = "\\roffset{" + fmt_short1(hshift) + "}{" + piece + "}";
         text += piece;

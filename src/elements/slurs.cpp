@@ -245,7 +245,9 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
     text += tex_number(n);
     v += clearance(c.orn, c.stem, dir, c.note_level, c.middle);
     int drawn = level + v;
-    text += notefq(job, drawn, c.middle);
+    // A tie ends at its start's height: the tie-end macro drops the level,
+    // and with it its octave marks.
+    text += tie ? notefq_local(job, drawn, c.middle) : notefq(job, drawn, c.middle);
     if (h != 0) text += offset_argument(h);
     addstr(job, text, line);
 
@@ -398,7 +400,6 @@ void linebreakties(Job& job, int& pass_flag) {
             text += "}";
         }
         text += "\\en%";
-        if (text.size() > 128) text.resize(128);
         texline(job, text);
     }
     pass_flag = 1 - pass_flag;

@@ -53,7 +53,7 @@ std::string locate(Job& job, int global, const std::string& name) {
 }
 
 // Inserts one line after the lines inserted so far, moving the rest of the store along.
-void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record) {
+void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record, int source, int file_line) {
     Inbuff& s = job.inbuff;
     C1omget& g = job.c1omget;
     std::string field = padded(record, kLineLen);
@@ -62,18 +62,24 @@ void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record)
     if (len == 0) len = 1;
     if (s.store_line_count + 1 > kMaxStoredLines) {
         printl(job, "Too many lines in input file");
-        write_zuvaerr(job, line_at - g.include_start_line + 1);  // the line of the include file
+        write_zuvaerr(job, file_line);  // the line of the include file
         stop1(job);
     }
     if (static_cast<int>(s.store_text.size()) + len > kMaxStoreChars) {
         printl(job, "Too many characters in input and include files, stopping");
-        write_zuvaerr(job, line_at - g.include_start_line + 1);
+        write_zuvaerr(job, file_line);
         stop1(job);
     }
-    for (int k = s.store_line_count; k >= line_at; --k) s.store_line_len[k + 1] = s.store_line_len[k];
+    for (int k = s.store_line_count; k >= line_at; --k) {
+        s.store_line_len[k + 1] = s.store_line_len[k];
+        s.store_line_origin[k + 1] = s.store_line_origin[k];
+        s.store_line_source[k + 1] = s.store_line_source[k];
+    }
     printl(job, trimmed(field));
     s.store_text.insert(static_cast<std::size_t>(pos_at), field, 0, static_cast<std::size_t>(len));
     s.store_line_len[line_at] = len;
+    s.store_line_origin[line_at] = file_line;
+    s.store_line_source[line_at] = source;
     s.store_line_count += 1;
     g.store_char_total += len;
     pos_at += len;
@@ -97,6 +103,8 @@ int getzuvmod(Job& job, int global, const std::string& name) {
     int pos_at = job.inbuff.store_pos;
     g.include_start_line = line_at;
     int inserted = 0;
+    job.inbuff.include_names.push_back(path);
+    const int source = static_cast<int>(job.inbuff.include_names.size());
     std::size_t pos = 0;
     while (pos < contents.size()) {
         std::size_t end = contents.find('\n', pos);
@@ -105,8 +113,8 @@ int getzuvmod(Job& job, int global, const std::string& name) {
         std::string record = contents.substr(pos, end - pos);
         if (!record.empty() && record.back() == '\r') record.pop_back();
         pos = next;
-        insert_line(job, line_at, pos_at, record);
         inserted += 1;
+        insert_line(job, line_at, pos_at, record, source, inserted);
     }
     printl(job, "Closing " + path);
     g.include_line_total += inserted;

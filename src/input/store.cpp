@@ -1,5 +1,7 @@
 #include "input/store.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/job.h"
 #include "common/text.h"
@@ -10,6 +12,18 @@ namespace zuv {
 
 std::string Inbuff::line_text(int k) const {
     return store_text.substr(static_cast<std::size_t>(line_start(k)), static_cast<std::size_t>(store_line_len[k]));
+}
+
+int Inbuff::file_line(int k) const {
+    if (k < 1 || store_line_count < 1) return 0;
+    return store_line_origin[static_cast<std::size_t>(std::min(k, store_line_count))];
+}
+
+std::string Inbuff::source_name(int k) const {
+    if (k < 1 || store_line_count < 1) return "";
+    int source = store_line_source[static_cast<std::size_t>(std::min(k, store_line_count))];
+    if (source < 1 || source > static_cast<int>(include_names.size())) return "";
+    return include_names[static_cast<std::size_t>(source - 1)];
 }
 
 int Inbuff::line_start(int k) const {
@@ -75,19 +89,22 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int number_line(Job& job, const Scanner& sc) {
+// The stored line the scanner reads, and its number as the file numbers it.
+int number_stored_line(const Job& job, const Scanner& sc) {
     return sc.pass1 ? job.c1omget.line_no : job.inbuff.store_line_next - 1;
 }
+
+int number_line(Job& job, const Scanner& sc) { return job.inbuff.file_line(number_stored_line(job, sc)); }
 
 [[noreturn]] void unreadable_number(Job& job, const Scanner& sc, const std::string& text) {
     printl(job, "Cannot read the number \"" + text + "\" in line " + fmt_int(number_line(job, sc)) +
                     ": a number has at most 9 characters, digits and one \".\"");
-    stop_at_line(job, number_line(job, sc));
+    stop_at_line(job, number_stored_line(job, sc));
 }
 
 [[noreturn]] void missing_number(Job& job, const Scanner& sc, char ch) {
     console_line(job, std::string("Found \"") + ch + "\" instead of number");
-    stop_at_line(job, number_line(job, sc));
+    stop_at_line(job, number_stored_line(job, sc));
 }
 
 // The value of a number text, refusing what a fixed-point field cannot hold.
@@ -135,7 +152,7 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
     auto fetch = [&]() {
         do {
             if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
-                printl(job, "The input ends inside the header, after line " + fmt_int(line_counter) +
+                printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
                                 ": the header needs twelve numbers, the names, the clef line and the path line");
                 stop_at_line(job, line_counter);
             }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/limits.h"
 
@@ -19,7 +20,16 @@ struct Inbuff {
     int store_line_count = 0;  // number of stored lines
     std::array<int, kStoreLineSlots + 2> store_line_len{};  // 1-based
     std::string store_text;    // all stored lines back to back, without trailing blanks
+    // Where each stored line came from, so that messages name the line as the
+    // user's editor numbers it (comment lines counted):
+    std::array<int, kStoreLineSlots + 2> store_line_origin{};  // line number within its own file
+    std::array<int, kStoreLineSlots + 2> store_line_source{};  // 0: the input file; k: include_names[k - 1]
+    std::vector<std::string> include_names;  // paths of the include files inserted so far
 
+    // Line number of stored line k within the file it came from (0 before the first line).
+    int file_line(int k) const;
+    // The include file stored line k came from; empty for the input file.
+    std::string source_name(int k) const;
     // Store text of line k (1-based), without trailing blanks.
     std::string line_text(int k) const;
     // Store position (0-based characters) just before line k.

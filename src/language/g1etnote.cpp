@@ -252,8 +252,10 @@ char note_dot(Job& job, NoteSymbol& n) {
         opt_next(job);
         n.dots = 2;
     }
+    // The first number of a dot shift may itself be negative ("d+-1").
     char sign = peek_next(job);
-    if ((sign == '+' || sign == '-') && is_number_start(peek1(job, column(job) + 2))) {
+    char first = peek1(job, column(job) + 2);
+    if ((sign == '+' || sign == '-') && (is_number_start(first) || first == '-')) {
         opt_next(job);
         char ch = opt_next(job);
         read_number(job, ch);
@@ -742,15 +744,19 @@ void read_chord_note(Job& job) {
             if (!one_of("fsn", peek1(job, c - 1))) err1(job, c, "Must have \"f,s,n\" before \"A\" in chord note!");
             ch = opt_next(job);
         } else if (ch == '<' || ch == '>') {
-            if (!one_of("fsnA", peek1(job, c - 1))) err1(job, c, "Must have \"f,s,n,A\" before \"<\" or \">\"!");
+            if (!one_of("fsnA", peek1(job, c - 1)))
+                err1(job, c - 1, "Must have \"f,s,n,A\" before \"<\" or \">\"!");
             ch = opt_next(job);
             if (!is_number_start(ch)) err1(job, column(job), "Expected a number to start here for accidental shift!");
             read_number(job, ch);
         } else if (ch == '+' || ch == '-') {
             if (is_number_start(peek_next(job))) {
-                if (!one_of("dsfnA", peek1(job, c - 1))) err1(job, c, "Number after +/- must follow \"d,s,f,n,A\"!");
+                // Both messages point at the character after the one examined.
+                if (!one_of("dsfnA", peek1(job, c - 1)))
+                    err1(job, c + 1, "Number after +/- must follow \"d,s,f,n,A\"!");
                 ch = opt_next(job);
-                if (ch == '.' && !is_digit(peek_next(job))) err1(job, column(job), "\".\" here must be followed by a digit!");
+                if (ch == '.' && !is_digit(peek_next(job)))
+                    err1(job, column(job) + 1, "\".\" here must be followed by a digit!");
                 read_number(job, ch);
                 if (ch == '+' || ch == '-') {
                     ch = opt_next(job);

@@ -939,8 +939,8 @@ void options_symbol(Job& job) {
             case 'I':
             case 'a':
             case 'i': {
+                // The number starts right after the letter, as pass 1 reads it.
                 char which = ch;
-                next(job);  // the character before the number
                 float v = scan2::number(job, ch);
                 if (which == 'I') p.option_I = v;
                 if (which == 'a') p.option_a = v;
@@ -1070,8 +1070,8 @@ void beam_start(Job& job) {
         bool advance = true;
         switch (ch) {
             case 'u':
-            case 'l': a.fbeam_kind[v][k] = ch; break;
-            case 'f': a.fbeam_flags[v][k] |= 1 << fbeamopt::kFlat; break;
+            case 'l':
+            case 'f': a.fbeam_kind[v][k] = ch; break;  // "f": the other way than the pitch would give
             case ':': a.fbeam_flags[v][k] |= 1 << fbeamopt::kColon; break;
             case 'j':
                 a.fbeam_flags[v][k] |= 1 << fbeamopt::kJ;

@@ -377,6 +377,7 @@ void getorn(Job& job) {
         }
         case 'g':
             bit = 4;
+            job.comtrill.segno_offset = 0;
             if (peek(job) == '-') {
                 next(job);
                 job.comtrill.segno_offset = nint(scan2::signed_number(job, ch));

@@ -26,7 +26,7 @@ int nearest(float x) { return static_cast<int>(std::lround(x)); }
 void header_line(Job& job, std::string& line, int& line_counter, std::string_view what) {
     do {
         if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
-            printl(job, "The input ends inside the header, after line " + fmt_int(line_counter) +
+            printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
                             ": the " + std::string(what) + " is missing");
             stop_at_line(job, line_counter);
         }

@@ -119,7 +119,6 @@ struct All {
 
 // fbeam_flags bits.
 namespace fbeamopt {
-constexpr int kFlat = 0;     // "f"
 constexpr int kColon = 1;    // ":"
 constexpr int kJ = 2;        // "j"
 constexpr int kH = 3;        // "h"
@@ -226,6 +225,8 @@ namespace norn {
 constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
 constexpr int kSlurAway1 = 11;
 constexpr int kSlurAway2 = 12;
+constexpr int kStaccato = 11;         // ornament "."
+constexpr int kTenuto = 12;           // ornament "_"
 constexpr int kDotVariantM = 13;
 constexpr int kTrill = 7;             // ornament "T": trill with extension line
 constexpr int kTrillVariant = 15;     // ornament "Tt"

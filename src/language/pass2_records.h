@@ -132,6 +132,7 @@ struct Comtrill {
     int trill_count = 0;
     std::array<int, kMaxTrills + 1> trill_voice{}, trill_note{};
     std::array<float, kMaxTrills + 1> trill_len{};
+    std::array<int, kMaxTrills + 1> trill_drawn_level{};  // level of the trill sign, set when it is written
     int orn_shift_count = 0;
     std::array<std::uint32_t, kMaxOrnShifts + 1> orn_shift_word{};
     std::array<float, kMaxOrnShifts + 1> orn_shift_h{};

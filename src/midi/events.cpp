@@ -1,5 +1,6 @@
 #include "midi/events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ void put_byte(Job& job, int t, int byte) {
         stop_at_line(job, pass2_line(job));
     }
     tr.bytes[static_cast<std::size_t>(++tr.imidi)] = static_cast<std::uint8_t>(byte & 0xFF);
+    tr.bytes_reached = std::max(tr.bytes_reached, tr.imidi);
 }
 
 // The variable-length quantity, most significant byte first.

@@ -1,5 +1,7 @@
 #include "midi/midi_records.h"
 
+#include <algorithm>
+
 namespace zuv {
 
 void midi_defaults(Commidi& m) {
@@ -19,9 +21,16 @@ void midi_defaults(Commidi& m) {
 }
 
 void midi_reset_events(Commidi& m) {
+    const std::size_t size = static_cast<std::size_t>(kMidiTrackBytes) + 1;
     for (MidiTrack& t : m.track) {
+        // A buffer that is there already needs clearing only as far as bytes were stored.
+        std::vector<std::uint8_t> bytes = std::move(t.bytes);
+        if (bytes.size() == size)
+            std::fill_n(bytes.begin(), std::min(size, static_cast<std::size_t>(t.bytes_reached) + 1), 0);
+        else
+            bytes.assign(size, 0);
         t = MidiTrack{};
-        t.bytes.assign(static_cast<std::size_t>(kMidiTrackBytes) + 1, 0);
+        t.bytes = std::move(bytes);
         t.seg_start[1] = 1;
     }
     m.midi_time = 0;

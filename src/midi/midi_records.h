@@ -28,6 +28,7 @@ struct MidiAccidentals {
 struct MidiTrack {
     int imidi = 0;                    // bytes stored so far (positions 1..imidi)
     std::vector<std::uint8_t> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
+    int bytes_reached = 0;            // the highest position stored since the buffer was cleared
     float rest_pending = 0;           // rest (64th notes) not yet written
     MidiAccidentals bar_acc;          // accidentals in force in the current bar
     MidiAccidentals carried_acc;      // accidentals carried by a tie over the bar line

@@ -23,7 +23,6 @@ std::string ask_value_text(float value) {
 void putast(float value, std::size_t pos, std::string& line) {
     std::string rest = pos + 4 <= line.size() ? line.substr(pos + 4) : std::string();
     line = line.substr(0, pos) + "\\ast{" + ask_value_text(value) + "}" + rest;
-    if (line.size() > 129) line.resize(129);
 }
 
 void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
@@ -68,7 +67,6 @@ namespace {
 bool moveln(ScratchFile& from, std::string& out) {
     std::string r;
     if (!from.read(r)) return false;
-    if (r.size() > 129) r.resize(129);
     out += trimmed(r) + "\r\n";
     return true;
 }
@@ -99,7 +97,6 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
     bool literal_pending = !job.unit16.empty();
     std::string r;
     while (body.read(r)) {
-        if (r.size() > 129) r.resize(129);
         if (r.rfind("\\xard", 0) == 0) {
             std::string rec = padded(r, 19);
             rec[1] = 'h';

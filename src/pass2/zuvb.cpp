@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -68,8 +69,10 @@ void reset_pass2_run(Job& job) {
     job.combeam = Combeam{};
     job.comoct = Comoct{};
     job.combc = Combc{};
-    All fresh;
-    job.all = fresh;
+    // In place: a fresh record built beside it and copied would pass over
+    // its large tables twice.
+    std::destroy_at(&job.all);
+    std::construct_at(&job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;

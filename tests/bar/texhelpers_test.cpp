@@ -28,7 +28,7 @@ TEST(Addstr, BreaksBeforePassingColumn72) {
     }
 }
 
-TEST(Addstr, FillsOneLineUpTo72AndCutsAt80) {
+TEST(Addstr, FillsOneLineUpTo72AndKeepsLongTextWhole) {
     MemoryIo io;
     Job job(io);
     job.comlast.is_last_pass = true;
@@ -37,9 +37,12 @@ TEST(Addstr, FillsOneLineUpTo72AndCutsAt80) {
     addstr(job, std::string(40, 'b'), line);
     EXPECT_EQ(line.text, std::string(32, 'a') + std::string(40, 'b'));
     EXPECT_TRUE(job.unit11.empty());
-    addstr(job, std::string(90, 'c'), line);  // too long for any line: a line of its own, cut
-    EXPECT_EQ(line.text, std::string(80, 'c'));
+    addstr(job, std::string(90, 'c'), line);  // too long for any line: a line of its own, whole
+    EXPECT_EQ(line.text, std::string(90, 'c'));
     EXPECT_EQ(job.unit11.records().size(), 1u);
+    addstr(job, "}", line);
+    EXPECT_EQ(line.text, "}");
+    EXPECT_EQ(job.unit11.records().back(), std::string(90, 'c') + "%");
 }
 
 TEST(Istring, BareDigitsAndBracedNumbers) {
@@ -73,6 +76,18 @@ TEST(Notefq, OctaveMarksFollowTheOctaveState) {
     };
     run(0, {{29, 35, "c", 0}, {36, 35, "{'c}", 1}, {22, 35, "{``c}", -1}, {20, 35, "a", -1}});
     run(-2, {{15, 23, "C", -2}, {22, 23, "{'C}", -1}});
+}
+
+TEST(Notefq, LocalLettersLeaveTheOctaveStateAlone) {
+    MemoryIo io;
+    Job job(io);
+    job.comoct.octave_state = 1;
+    EXPECT_EQ(notefq_local(job, 29, 35), "{`c}");
+    EXPECT_EQ(job.comoct.octave_state, 1);
+    EXPECT_EQ(notefq_local(job, 36, 35), "c");
+    job.comoct.octave_state = -2;
+    EXPECT_EQ(notefq_local(job, 29, 23), "{''C}");
+    EXPECT_EQ(job.comoct.octave_state, -2);
 }
 
 TEST(Upcaseq, RefusesWhatIsNoNoteLetter) {

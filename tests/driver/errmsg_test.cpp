@@ -4,14 +4,20 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/driver.h"
+#include "input/include.h"
 
 namespace zuv {
 namespace {
 
+// A store of 20 one-character lines, numbered as in their file.
 struct Fixture {
     MemoryIo io;
     Job job{io};
-    Fixture() {
+    explicit Fixture(const std::string& prefix = "") {
+        std::string contents = prefix;
+        for (int k = 1; k <= 20; ++k) contents += "a\n";
+        load_store(job, contents);
         job.log_path = "j.zul";
         job.log_open = true;
     }
@@ -43,8 +49,12 @@ TEST(Errmsg, LongLineShowsColumns55OnwardsAfterDots) {
 
 TEST(Errmsg, LinesOfTheIncludeFileAreCountedInsideIt) {
     Fixture f;
-    f.job.c1omget.include_line_total = 5;
-    f.job.c1omget.include_start_line = 6;
+    // Five lines, the first a comment, inserted after stored line 5.
+    f.io.files["inc.zuv"] = "%x\nb\nc\nd\ne\n";
+    f.job.inbuff.store_line_next = 6;
+    f.job.inbuff.store_pos = 5;
+    getzuvmod(f.job, 0, "inc.zuv");
+    f.io.console_text.clear();
     f.job.c1omget.line_no = 8;
     errmsg(f.job, padded("x", 128), 1, 4, "Oops!");
     EXPECT_NE(f.io.console_text.find(" ERROR in include file named above, description given below\n"),
@@ -57,6 +67,14 @@ TEST(Errmsg, LinesOfTheIncludeFileAreCountedInsideIt) {
     f.io.console_text.clear();
     errmsg(f.job, padded("x", 128), 1, 4, "Oops!");
     EXPECT_NE(f.io.console_text.find(" ERROR in line 9, bar 4 Oops\n"), std::string::npos);
+}
+
+TEST(Errmsg, CommentLinesOfTheInputFileAreCounted) {
+    Fixture f("% first\n% second\n");
+    f.job.c1omget.line_no = 1;
+    errmsg(f.job, padded("a", 128), 1, 1, "Oops!");
+    EXPECT_NE(f.io.console_text.find(" ERROR in line 3, bar 1 Oops\n"), std::string::npos);
+    EXPECT_EQ(f.io.files["zuvaerr.dat"], "     3\r\n");
 }
 
 TEST(Errmsg, MessageWithoutExclamationShowsNothingAfterTheBar) {

@@ -27,6 +27,20 @@ TEST(Driver, BannerOpeningLineAndLogForAJobName) {
     EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     0\n"));
 }
 
+// The log reaches its file in large pieces; a piece that cannot be written
+// is still reported, when it is written at the end of the run.
+TEST(Driver, ALogThatCannotBeWrittenIsReportedAtTheEnd) {
+    Scratch s;
+    s.write("song.zuv", kHeader + "c0 /\n");
+    std::filesystem::create_symlink("/dev/full", s.dir() / "song.zul");
+    auto r = s.run({"song"});
+    EXPECT_EQ(r.status, 1);
+    const std::string last = " Cannot write the log file song.zul: No space left on device\n";
+    ASSERT_GE(r.console.size(), last.size()) << r.console;
+    EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last) << r.console;
+    EXPECT_EQ(r.console.substr(0, kBanner.size()), kBanner);
+}
+
 TEST(Driver, ExtensionOnTheCommandLineOpensTheSameInput) {
     Scratch s;
     s.write("song.zuv", kHeader);
@@ -78,6 +92,40 @@ TEST(Driver, CommandLineRefusals) {
         auto r = s.run(c.args, c.stdin_text);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.console, c.message);
+    }
+}
+
+TEST(Driver, HelpAndVersionAloneOnTheCommandLine) {
+    Scratch s;
+    auto version = s.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.console, "zuv " ZUV_VERSION "\n");
+    auto help = s.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.console.rfind("Usage: zuv [-o] <job>\n", 0), 0u);
+    EXPECT_NE(help.console.find("tutorial.md"), std::string::npos);
+    EXPECT_FALSE(s.exists("--help.zul"));
+    EXPECT_FALSE(s.exists("zuvaerr.dat"));
+}
+
+TEST(Driver, HelpAndVersionKeepEveryOtherCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    // Beside another argument they are what any other word would be there.
+    const Case cases[] = {
+        {{"--help", "song"}, " Illegal option on command line\n"},
+        {{"song", "--version"}, " Illegal option on command line\n"},
+        {{"-o", "--help"}, " Cannot find file --help.zuv" + std::string(47 - 10, ' ') + "\n"},
+        {{"--version", "a", "b"}, " Cannot find file --version.zuv" + std::string(47 - 13, ' ') + "\n"},
+        {{"--helpme"}, " Cannot find file --helpme.zuv" + std::string(47 - 12, ' ') + "\n"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        auto r = s.run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.console, c.message) << c.args[0];
     }
 }
 

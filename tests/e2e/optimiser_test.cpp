@@ -21,6 +21,38 @@ TEST(OptimiserE2e, MovesABarToEvenOutTheSystemsAndReports) {
     EXPECT_TRUE(s.exists("a.tex"));
 }
 
+// A long score with many systems: every iteration, the report, the log and
+// the TeX file stay exactly as they were kept.
+TEST(OptimiserE2e, SixtySystemsGiveTheKeptReportLogAndTex) {
+    Scratch s;
+    s.copy_fixture("golden/reel_o60.zuv", "reel_o60.zuv");
+    auto r = s.run({"-o", "reel_o60"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    Scratch expected;
+    for (const char* kept : {"console", "zul", "tex"})
+        expected.copy_fixture(std::string("golden/reel_o60.golden.") + kept, kept);
+    EXPECT_EQ(r.console, expected.read("console"));
+    EXPECT_EQ(s.read("reel_o60.zul"), expected.read("zul"));
+    EXPECT_EQ(s.read("reel_o60.tex"), expected.read("tex"));
+    EXPECT_EQ(s.read("zuvaerr.dat"), "     0\r\n");
+}
+
+// Every run of pass 1 reads the input again when reading it warns: the
+// warning is shown once for each trial and once for the final run.
+TEST(OptimiserE2e, EveryTrialRepeatsAWarningOfTheInput) {
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 2 4 20 0\nPiano\nt\n./\n"
+                     "c44+ d e f | g4 a b c | d e f g | a b c d /\ne4 f g a | b c d e | f g a b | c d e f /\n");
+    auto r = s.run({"-o", "a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" Optimum located, numit:           1 ,  ncalls:           4\n"), std::string::npos);
+    std::size_t warnings = 0;
+    for (std::size_t at = r.console.find("*********WARNING*********"); at != std::string::npos;
+         at = r.console.find("*********WARNING*********", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 5u) << r.console;
+}
+
 TEST(OptimiserE2e, NeedsAPageCount) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 0 2 20 0\nPiano\nt\n./\nc0 | d0 | e0 /\n");

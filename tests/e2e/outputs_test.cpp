@@ -89,6 +89,8 @@ TEST(Outputs, EachFailureIsSaidAndLeavesTheEarlierOutputs) {
          " Cannot write out/j.tex: No such file or directory\n", {{"j.mid", kOldMid}}},
         {"log name taken by a folder", "./", both + "; mkdir j.zul",
          " Cannot write the log file j.zul: Is a directory\n", {{"j.tex", kOldTex}, {"j.mid", kOldMid}}},
+        {"log on a full disk", "./", both + "; ln -s /dev/full j.zul",
+         " Cannot write the log file j.zul: No space left on device\n", {{"j.tex", kOldTex}, {"j.mid", kOldMid}}},
         {"read-only log", "./", both + "; printf 'old log\\n' >j.zul; chmod 444 j.zul",
          " Cannot write the log file j.zul: the file is read-only\n",
          {{"j.tex", kOldTex}, {"j.mid", kOldMid}, {"j.zul", "old log\n"}}},
@@ -152,7 +154,8 @@ TEST(Outputs, AReadOnlyOutputFolderLeavesTheEarlierOutputs) {
 }
 
 // A tmpfs filled to the last page: the TeX file's folder, or the current
-// folder that takes the .mid (its log and zuvaerr.dat keep the pages they hold).
+// folder that takes the .mid (its log and zuvaerr.dat are links to files
+// elsewhere, so that the .mid is the one file that cannot be written).
 TEST(Outputs, AFullDiskLeavesTheEarlierOutputs) {
     if (!can_mount()) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
     const std::string fill = "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true";
@@ -178,7 +181,8 @@ TEST(Outputs, AFullDiskLeavesTheEarlierOutputs) {
         s.write("score", midi_score("../"));
         Outcome o = run_case(s,
                              "mkdir w keep; mount -t tmpfs -o size=64k tmpfs w; cp score w/j.zuv; cd w; "
-                             "printf 'old mid\\n' >j.mid; printf x >j.zul; printf x >zuvaerr.dat; " + fill + "; cd ..",
+                             "printf 'old mid\\n' >j.mid; ln -s ../log j.zul; ln -s ../err zuvaerr.dat; " + fill +
+                                 "; cd ..",
                              "cp w/j.mid keep/; ls w >keep/list", true, "w");
         EXPECT_EQ(o.status, 1) << o.console;
         EXPECT_NE(o.console.find(" Cannot write j.mid: No space left on device\n"), std::string::npos) << o.console;

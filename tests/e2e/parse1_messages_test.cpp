@@ -61,6 +61,7 @@ const std::vector<ErrorCase> kErrors = {
     {"r44 /\n", 5, 1, "Only one digit allowed after rest symbol \"r\"", 3},
     {"c444 /\n", 5, 1, ">2 digits in note symbol", 4},
     {"c4d+1+x /\n", 5, 1, "Expected number after 2nd +/- (shift dot)", 7},
+    {"c4d+-1+x /\n", 5, 1, "Expected number after 2nd +/- (shift dot)", 8},
     {"c4<1 /\n", 5, 1, "Expected \"f\", \"s\", \"n\" or \"A\" before \"<\" or \">\"", 2},
     {"c4f<x /\n", 5, 1, "Expected number after </> (accidental shift)", 5},
     {"c4f>1.25 /\n", 5, 1, "Horizontal accidental shift must be >-5.35 and <1.0", 8},
@@ -101,10 +102,11 @@ const std::vector<ErrorCase> kErrors = {
     {"c4 zx /\n", 5, 1, "Expected chord note name here", 5},
     {"zc c4 /\n", 5, 1, "A chord note must follow a note of the same voice and block", 1},
     {"c4 zdA /\n", 5, 1, "Must have \"f,s,n\" before \"A\" in chord note", 6},
-    {"c4 zd<1 /\n", 5, 1, "Must have \"f,s,n,A\" before \"<\" or \">\"", 6},
+    {"c4 zd<1 /\n", 5, 1, "Must have \"f,s,n,A\" before \"<\" or \">\"", 5},
+    {"c4 ze<1 d e f /\n", 5, 1, "Must have \"f,s,n,A\" before \"<\" or \">\"", 5},
     {"c4 zdf<x /\n", 5, 1, "Expected a number to start here for accidental shift", 8},
-    {"c4 ze3+1 /\n", 5, 1, "Number after +/- must follow \"d,s,f,n,A\"", 7},
-    {"c4 zdf+.x /\n", 5, 1, "\".\" here must be followed by a digit", 8},
+    {"c4 ze3+1 /\n", 5, 1, "Number after +/- must follow \"d,s,f,n,A\"", 8},
+    {"c4 zdf+.x /\n", 5, 1, "\".\" here must be followed by a digit", 9},
     {"c4 zdf+1+x /\n", 5, 1, "Expected a number here", 10},
     {"c4 zdq /\n", 5, 1, "Illegal character in chord note", 6},
     // Xtuplets.
@@ -343,7 +345,8 @@ TEST(Parse1Messages, ValidScoresPass) {
          "c8x3 6 d zf e c8x3 G a d e rx3 d e r8 r2 /\n"
          "c4dd c1 c8d,d c8 c3 c1 /\n"
          "c4. d c8, d r1 c8.\nd /\n"
-         "c0 B F /\n"},
+         "c0 B F /\n"
+         "c44d+-1 d84 e44 f /\n"},
         // Macros: recorded while played through, recorded silently, over two lines, played back.
         {kHeader,
          "MR1 c4 d e f M /\n"

@@ -302,4 +302,95 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
                                 "\\def\\raisebarno{3.5\\internote}%"}));
 }
 
+// Options with a number (AI, Ai, Aa) take it right after their letter, in
+// both passes: a one-digit number is read, not skipped.
+TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {
+    Scratch s;
+    s.write("a.zuv", "2 1 4 4 4 4 0 0 1 3 20 0\nPiano\nbt\n./\nAi1 Aa2 AI.5 c0 | d0 | e0 /\ne0 | f0 | g0 /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{13.0}\\relax"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Small scores and the run of TeX lines each must write.
+struct TexCase {
+    std::string what;
+    std::string score;
+    std::vector<std::string> lines;
+};
+
+const std::vector<TexCase> kTexCases = {
+    {"a dot shift whose horizontal part is negative", kOneStaff + "c44d+-1 d84 e44 f /\n",
+     {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
+    {"a forced beam of kind f goes the other way than its pitch gives", kOneStaff + "[f c84 d e f ] [ c84 d e f ] /\n",
+     {"\\pnotes{2.00}\\ibl1e0\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\ibu1e0\\qb1c\\qb1d\\qb1e%", "\\tbu1\\qb1f\\en%"}},
+};
+
+TEST(Pass2, ScoresWriteTheirTexLines) {
+    for (const auto& c : kTexCases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.write("a.zuv", c.score);
+        auto r = s.run({"a"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), c.lines));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
+    auto lines = music_of("beam_rest_start");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ibu1f1\\qb1f\\qb1g\\tbu1\\qb1{'a}\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ds\\ibu1f1\\qb1f\\tbu1\\qb1g\\en%"}));
+    // One note after the rest is an eighth of its own; rests alone get no beam.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\cu f\\ds\\ds\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
+    auto lines = music_of("segno");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
+                                "\\pnotes{5.66}\\wh{'E}&\\wh g\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes\\segnoo09&\\segnoo09\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
+    auto lines = music_of("long_texts");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.83}%",
+                                "\\zcharnote{12}{\\bigfont\\kern-30pt Allegro moderato e molto espressivo, ma non troppo: "
+                                "con grazia, sempre legato, dolce e cantabile assai}%",
+                                "\\txtdyn{-8}.0{\\medtype\\it poco a poco crescendo ed accelerando fino alla fine del pezzo}%",
+                                "\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
+    auto lines = music_of("jump_beam");
+    // The jumped beam has a number of its own: the bass opens its next beam
+    // (number 1) before the treble closes the jumped one (number 0).
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibu0{'C}2\\qb0C\\qb0E|\\sk\\en%",
+                                "\\pnotes{2.00}\\sk\\sk\\ibu1{'C}2\\qb1C\\tbu1\\qb1E\\sk|\\qb0g\\tbl0\\qb0{'c}\\sk\\sk%",
+                                "\\ibl2e2\\qb2e\\tbl2\\qb2g\\en%"}));
+    // A second jump after the first has closed.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{1.41}\\ibbu0{'F}3\\qb0E\\qb0G\\qb0{'C}|\\sk\\en%",
+                                "\\pnotes{1.41}\\sk|\\tbl0\\qb0e\\en%"}));
+}
+
 }  // namespace

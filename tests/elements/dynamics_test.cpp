@@ -54,6 +54,24 @@ TEST(Dodyn, MarksAreWrittenBelowTheStaffByName) {
     }
 }
 
+TEST(Dodyn, StaccatoOrTenutoUnderTheHeadPushesTheDynamicDown) {
+    struct Case {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"f24 D\"dolce\" f f /", "\\txtdyn{-5}.0{\\medtype\\it dolce}"},
+        {"f24 o_ D\"dolce\" f f /", "\\txtdyn{-6}.0{\\medtype\\it dolce}"},
+        {"g44 o. Dp g g g /", "\\zuvdyn{-6}.0\\p"},   // the dot is in the space under the line's head
+        {"a44 o_ Dp a a a /", "\\zuvdyn{-4}.0\\p"},   // the mark stays inside the staff
+        {"c44 o_ Dp c c c /", "\\zuvdyn{-9}.0\\p"},   // a ledger-line head: the mark is lower still
+        {"b44 o_ Dp b b b /", "\\zuvdyn{-9}.0\\p"},   // stem down: the mark is over the head
+    };
+    for (const Case& c : cases) {
+        Block b(c.body);
+        EXPECT_EQ(b.dyn(1), c.text) << c.body;
+    }
+}
+
 TEST(Dodyn, QuotedTextIsSetInTheItalicTypeOfTheMusicSize) {
     struct Case {
         int size;

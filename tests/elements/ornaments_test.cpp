@@ -58,19 +58,36 @@ TEST(Putorn, OrnamentsAreWrittenHighestBitFirstAndStacked) {
     // Fermata (bit 10) before the short trill (bit 1), the trill above it.
     Block b("b44 os of b b b /");
     EXPECT_EQ(b.ornaments(1), "\\fermataup{''a}\\mtr d");
-    // Staccato and tenuto sit on the head's side away from the stem.
+    // Staccato and tenuto sit on the head's side away from the stem; their
+    // macros take the head's level and keep clear of the head themselves.
     Block up("g44 o. g o_ g g /");
-    EXPECT_EQ(up.ornaments(1), "\\lpz e");
-    EXPECT_EQ(up.ornaments(2), "\\lst e");
+    EXPECT_EQ(up.ornaments(1), "\\lpz g");
+    EXPECT_EQ(up.ornaments(2), "\\lst g");
     Block down("a45 o. a a a /");
-    EXPECT_EQ(down.ornaments(1), "\\upz{''c}");
+    EXPECT_EQ(down.ornaments(1), "\\upz{''a}");
 }
 
 TEST(Putorn, TrillExtensionCarriesItsLength) {
-    Block b("b44 oT2.5 b oTt b oT0 b /");
+    Block b("b44 oT2.5 b b b | b oTt b b oT0 b /");
     EXPECT_EQ(b.ornaments(1), "\\Trille{''a}{2.5}");
-    EXPECT_EQ(b.ornaments(2), "\\trille{''a}{1.0}");
-    EXPECT_EQ(b.ornaments(3), "\\zcharnote{''a}{\\ppff tr}");
+    EXPECT_EQ(b.ornaments(5), "\\trille{''a}{1.0}");
+    EXPECT_EQ(b.ornaments(7), "\\zcharnote{''a}{\\ppff tr}");
+}
+
+TEST(Putorn, OrnamentsUnderAnEarlierTrillLineGoAboveIt) {
+    // The one-note line of "oT" ends at the next note: its short trill goes
+    // above the line (level 46) instead of beside it (44).
+    Block b("a45 oT b45 ot c45 d45 /");
+    EXPECT_EQ(b.ornaments(1), "\\Trille{''c}{1.0}");
+    EXPECT_EQ(b.ornaments(2), "\\shake{''f}");
+    // A two-note line runs over the next note and ends at the one after.
+    Block two("a45 oT2 b45 c45 os d45 /");
+    EXPECT_EQ(two.ornaments(1), "\\Trille{''c}{2.0}");
+    EXPECT_EQ(two.ornaments(3), "\\mtr{''f}");
+    // Beyond the line's end the ornament keeps its own place.
+    Block past("a45 oT b45 c45 os d45 /");
+    EXPECT_EQ(past.ornaments(1), "\\Trille{''c}{1.0}");
+    EXPECT_EQ(past.ornaments(3), "\\mtr{''a}");
 }
 
 TEST(Putorn, TrillWithoutItsRecordStops) {

@@ -1,11 +1,37 @@
 #!/bin/sh
 # Typesets one zuv-style TeX file in a scratch directory with
 # etex -> musixflx -> etex -> dvips and fails on any TeX error.
-# Usage: typeset.sh <file.tex> [<tex-dir>]
-# Exit status: 0 typeset cleanly, 1 failure, 77 TeX or MusiXTeX missing.
+# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] <file.tex> [<tex-dir>]
+#   --pagepitch  also make the PDF and fail when a printed head is not at the
+#                pitch the MIDI file plays (pagepitch-check, one staff only)
+#   --engrave    also make the PDF and fail on accidentals touching other
+#                notes or bar lines and on heads printed over each other
+#                (engrave-check)
+# The checking tools are taken from $ZUV_CHECK_TOOLS (a directory).
+# Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
+# checking tool missing.
 set -u
+midi=
+engrave=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pagepitch) midi=$2; shift 2 ;;
+    --engrave) engrave=1; shift ;;
+    *) break ;;
+  esac
+done
 src=$1
 texdir=${2:-$(cd "$(dirname "$0")/../../tex" && pwd)}
+tools=${ZUV_CHECK_TOOLS:-}
+if [ -n "$midi" ] || [ $engrave = 1 ]; then
+  for tool in pagepitch-check engrave-check; do
+    [ -n "$tools" ] && [ -x "$tools/$tool" ] || { echo "SKIP: $tool not found (set ZUV_CHECK_TOOLS)"; exit 77; }
+  done
+  for prog in dvips ps2pdf; do
+    command -v $prog >/dev/null 2>&1 || { echo "SKIP: $prog not found"; exit 77; }
+  done
+  case $midi in ''|/*) ;; *) midi=$(pwd)/$midi ;; esac
+fi
 command -v etex >/dev/null 2>&1 || { echo "SKIP: etex not found"; exit 77; }
 command -v kpsewhich >/dev/null 2>&1 && kpsewhich musixtex.tex >/dev/null 2>&1 \
   || { echo "SKIP: musixtex.tex not found"; exit 77; }
@@ -45,6 +71,39 @@ if command -v dvips >/dev/null 2>&1; then
   dvips -q "$job.dvi" -o "$job.ps" >"$job.dvips" 2>&1 || { echo "FAIL: dvips on $src"; cat "$job.dvips"; exit 1; }
 fi
 pages=$(grep -o 'Output written on .*(\([0-9]*\) page' "$job.log" | sed 's/.*(\([0-9]*\) page/\1/')
+
+# run_check <tool> <args...>: runs a checking tool into $job.check; a tool
+# that cannot run for want of its Python modules skips the test.
+run_check() {
+  tool=$1; shift
+  "$tools/$tool" "$@" >"$job.check" 2>"$job.checkerr"
+  status=$?
+  if [ $status -eq 2 ] && grep -q 'needs' "$job.checkerr"; then cat "$job.checkerr"; echo "SKIP: $tool cannot run"; exit 77; fi
+  [ $status -eq 0 ] || { echo "FAIL: $tool on $src exited $status"; cat "$job.check" "$job.checkerr"; exit 1; }
+}
+# count <name>: the number on the line "<name>: N" of the last check's output.
+count() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$job.check" | tail -1; }
+
+if [ -n "$midi" ] || [ $engrave = 1 ]; then
+  ps2pdf "$job.ps" "$job.pdf" >"$job.ps2pdf" 2>&1 || { echo "FAIL: ps2pdf on $src"; cat "$job.ps2pdf"; exit 1; }
+fi
+if [ -n "$midi" ]; then
+  [ -f "$midi" ] || { echo "FAIL: no MIDI file $midi for the page-pitch check of $src"; exit 1; }
+  run_check pagepitch-check "$job.pdf" "$midi"
+  n=$(count pitch_mismatches)
+  if [ "${n:-x}" != 0 ] || [ -s "$job.checkerr" ]; then
+    echo "FAIL: heads printed at another pitch than they sound in $src:"; cat "$job.check" "$job.checkerr"; exit 1
+  fi
+  tail -1 "$job.check"
+fi
+if [ $engrave = 1 ]; then
+  run_check engrave-check "$job.pdf"
+  for what in collisions barline_touches head_collisions; do
+    n=$(count $what)
+    [ "${n:-x}" = 0 ] || { echo "FAIL: engraving faults ($what) in $src:"; cat "$job.check"; exit 1; }
+  done
+  echo "engrave-check: no collisions"
+fi
 echo "OK: $src typeset (${pages:-?} pages)"
 if [ -n "${ZUV_TYPESET_KEEP:-}" ]; then
   mkdir -p "$ZUV_TYPESET_KEEP" && cp "$job".* "$ZUV_TYPESET_KEEP/"

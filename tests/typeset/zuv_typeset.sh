@@ -1,9 +1,25 @@
 #!/bin/sh
 # Runs zuv on a .zuv score in a scratch directory, then typesets the TeX
 # file it wrote with typeset.sh.
-# Usage: zuv_typeset.sh <zuv-binary> <score.zuv> [<tex-dir>]
-# Exit status: 0 typeset cleanly, 1 failure, 77 TeX or MusiXTeX missing.
+# Usage: zuv_typeset.sh [--pagepitch] [--engrave] <zuv-binary> <score.zuv> [<tex-dir>]
+#   --pagepitch  the printed heads must be the pitches of zuv's MIDI file of
+#                the score; a score without MIDI commands is run once more
+#                with the command "I" added, for its MIDI file (and that run
+#                must write the same TeX file)
+#   --engrave    no accidental may touch another note or a bar line, and no
+#                head may print over another (see typeset.sh)
+# Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
+# checking tool missing.
 set -u
+pagepitch=0
+checks=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pagepitch) pagepitch=1; shift ;;
+    --engrave) checks="$checks --engrave"; shift ;;
+    *) break ;;
+  esac
+done
 zuv=$1
 score=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,6 +27,7 @@ texdir=${3:-$(cd "$here/../../tex" && pwd)}
 command -v etex >/dev/null 2>&1 || { echo "SKIP: etex not found"; exit 77; }
 kpsewhich musixtex.tex >/dev/null 2>&1 || { echo "SKIP: musixtex.tex not found"; exit 77; }
 case $zuv in /*) ;; *) zuv=$(pwd)/$zuv ;; esac
+case $score in /*) ;; *) score=$(pwd)/$score ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zuvscore.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -27,4 +44,18 @@ if [ $status -ne 0 ]; then
 fi
 tex=$(find . -name "$job.tex" | head -1)
 [ -n "$tex" ] || { echo "FAIL: zuv wrote no $job.tex for $score"; cat zuv.out; exit 1; }
-exec "$here/typeset.sh" "$tex" "$texdir"
+
+if [ $pagepitch = 1 ]; then
+  midi=$work/$job.mid
+  if [ ! -f "$midi" ]; then
+    mkdir midi && awk -f "$here/add_midi.awk" "$job.zuv" >"midi/$job.zuv" || exit 1
+    (cd midi && "$zuv" "$job" >zuv.out 2>&1) || { echo "FAIL: zuv on $score with MIDI added"; cat midi/zuv.out; exit 1; }
+    midi=$work/midi/$job.mid
+    [ -f "$midi" ] || { echo "FAIL: no MIDI file with the MIDI command added to $score"; exit 1; }
+    miditex=$(cd midi && find . -name "$job.tex" | head -1)
+    cmp -s "$tex" "midi/$miditex" || { echo "FAIL: the MIDI command changed the TeX file of $score"; exit 1; }
+  fi
+  checks="--pagepitch $midi $checks"
+fi
+# shellcheck disable=SC2086  # $checks holds separate options
+exec "$here/typeset.sh" $checks "$tex" "$texdir"
