@@ -7,6 +7,7 @@
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
 #include "bar/notex.h"
+#include "bar/room.h"
 #include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
@@ -38,11 +39,6 @@ std::string spacing_text(float w) {
     int h = static_cast<int>(std::lround(100 * w));
     if (w > 0.095f) return "0." + fmt_i(h, 2);
     return "0.0" + fmt_i(h, 1);
-}
-
-float segment_width(const Job& job, const BarLayout& lay, int s) {
-    float sq = lay.seg_squeeze[static_cast<std::size_t>(s)];
-    return sq * feon2(job, job.comnsp.seg_gap[static_cast<std::size_t>(s)] / sq);
 }
 
 int staff_of_voice(Job& job, int v) {
@@ -195,6 +191,13 @@ void write_segno(Job& job) {
 
 }  // namespace
 
+bool grace_follows_note(const Job& job, int k, int j) {
+    const All& a = job.all;
+    int after = job.comgrace.grace_after[static_cast<std::size_t>(k)];
+    int last = a.bar_end_note[job.comgrace.grace_voice[static_cast<std::size_t>(k)]][a.bar_in_block];
+    return after == 1 || (after == 2 && j != last);
+}
+
 void make2bar(Job& job, BarLayout& lay) {
     All& a = job.all;
     Comnsp& g = job.comnsp;
@@ -206,6 +209,7 @@ void make2bar(Job& job, BarLayout& lay) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
+    room_in_front(job, lay);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
         int first = lay.seg_first[static_cast<std::size_t>(s)];
@@ -288,8 +292,9 @@ void make2bar(Job& job, BarLayout& lay) {
                         addstr(job, "\\sk", line);
                         cursor += gap;
                     }
-                    if (figures) figure_at_note(job, t, line);
                     putshft(job, j, true, line);
+                    write_asks(job, s, v, t, line);
+                    if (figures) figure_at_note(job, t, line);
                     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) {
                         std::string macro;
                         int clef = 0, len = 0;
@@ -417,7 +422,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     putshft(job, j, false, line);
                     if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
                         int k = find_grace(job, v, j, true);
-                        if (k != 0 && job.comgrace.grace_after[static_cast<std::size_t>(k)] == 1) {
+                        if (k != 0 && grace_follows_note(job, k, j)) {
                             int mid = ncmid(job, iv, j);
                             TexPieces pieces;
                             float room_after = 0;
@@ -439,6 +444,9 @@ void make2bar(Job& job, BarLayout& lay) {
     }
 
     // Grace groups written after a voice's last note of the bar (option W).
+    // They are drawn left of the next bar line, after the start-of-bar space
+    // that makes room for them.
+    asmb.left_edge.fill(0);
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             int v = a.ivmx[iv][jv];
@@ -455,10 +463,19 @@ void make2bar(Job& job, BarLayout& lay) {
             job.comoct.octave_state = mid == 23 ? -2 : 0;
             TexPieces pieces;
             float room_after = 0;
-            dograce(job, grace_main_of(job, j, mid, 'u'), GracePlace::BarEnd, pieces, room_after);
-            pieces.add_to(job, zline);
-            addstr(job, "\\en", zline);
-            texline(job, zline.text + "%");
+            GraceMain gm = grace_main_of(job, j, mid, 'u');
+            dograce(job, gm, GracePlace::BarEnd, pieces, room_after);
+            // Kept for later: broken into lines the way addstr breaks them.
+            pieces += "\\en";
+            for (const std::string& piece : pieces.items) {
+                if (zline.len() + static_cast<int>(piece.size()) > 72) {
+                    asmb.bar_end_lines.push_back(zline.text + "%");
+                    zline.text.clear();
+                }
+                zline.text += piece;
+            }
+            asmb.bar_end_lines.push_back(zline.text + "%");
+            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, false));
         }
 
     // Multibar rest, or centred whole-bar rests.

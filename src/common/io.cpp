@@ -110,6 +110,11 @@ bool RealIo::flush() {
     return ok;
 }
 
+void RealIo::diagnostic(std::string_view text) {
+    flush();
+    write_all(STDERR_FILENO, text);
+}
+
 bool RealIo::read_line(std::string& line) {
     flush();  // the prompt must be seen before the answer is awaited
     return static_cast<bool>(std::getline(std::cin, line));
@@ -195,6 +200,18 @@ Io::PathKind RealIo::path_kind(const std::string& path) {
 }
 
 std::string RealIo::error_text() { return error_; }
+
+std::string RealIo::folder_problem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist"
+                                                   : std::string("cannot be reached (") + std::strerror(errno) + ")";
+    }
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::string("cannot be written (") + std::strerror(errno) + ")";
+    return "";
+}
 
 void MemoryIo::console(std::string_view text) { console_text.append(text); }
 

@@ -20,6 +20,9 @@ public:
     // a buffer; a line end goes out at the latest some tens of milliseconds
     // after the text before it, and everything goes out at flush.
     virtual void console(std::string_view text) = 0;
+    // Standard error: one-line diagnostics for editors and build logs, written
+    // at once (after the console text that waits, so that the two keep their order).
+    virtual void diagnostic(std::string_view text) { (void)text; }
     // Standard input (unit 5): one line without its line end; false at end of input.
     virtual bool read_line(std::string& line) = 0;
     // Standard input: one character, or -1 at end of input.
@@ -38,6 +41,10 @@ public:
     virtual void remove_file(const std::string& path) = 0;
 
     virtual std::optional<std::string> getenv(const std::string& name) = 0;
+
+    // Why no file can be created in the folder ("does not exist", "is not a
+    // folder", "cannot be written (...)"); empty when files can be created there.
+    virtual std::string folder_problem(const std::string& folder) { (void)folder; return ""; }
 
     // Writes out everything that waits: the console text and the bytes
     // appended to files. False when bytes of an appended file could not be
@@ -59,6 +66,7 @@ public:
     RealIo();
     ~RealIo() override;
     void console(std::string_view text) override;
+    void diagnostic(std::string_view text) override;
     bool read_line(std::string& line) override;
     int read_char() override;
     bool file_exists(const std::string& path) override;
@@ -68,6 +76,7 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
+    std::string folder_problem(const std::string& folder) override;
     bool flush() override;
     PathKind path_kind(const std::string& path) override;
     std::string error_text() override;
@@ -84,6 +93,7 @@ private:
 class MemoryIo : public Io {
 public:
     std::string console_text;
+    std::string diagnostic_text;  // what went to standard error
     std::string stdin_text;
     std::size_t stdin_pos = 0;
     std::map<std::string, std::string> files;
@@ -93,6 +103,7 @@ public:
     std::set<std::string> full;       // paths whose writes fail as on a full disk
 
     void console(std::string_view text) override;
+    void diagnostic(std::string_view text) override { diagnostic_text.append(text); }
     bool read_line(std::string& line) override;
     int read_char() override;
     bool file_exists(const std::string& path) override;

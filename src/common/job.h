@@ -20,6 +20,7 @@
 #include "language/pass2_records.h"
 #include "language/pass1_state.h"
 #include "midi/midi_records.h"
+#include "musicxml/musicxml.h"
 #include "pass1/layout.h"
 #include "bar/bar.h"
 #include "elements/chords.h"
@@ -106,6 +107,9 @@ struct Job {
 
     // MIDI.
     Commidi commidi;
+
+    // MusicXML export (--musicxml).
+    MusicXmlExport musicxml;
 
     // Scratch files, by the unit numbers the passes know them by.
     ScratchFile unit11;  // pass-2 TeX text stream

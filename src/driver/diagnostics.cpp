@@ -1,5 +1,6 @@
 #include "driver/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
@@ -94,7 +95,16 @@ void stop_at_line(Job& job, int store_line) {
 
 int pass2_line(const Job& job) { return job.inbuff.store_line_next - 1; }
 
-void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message) {
+LinePlace place_of_stored_line(const Job& job, int k) {
+    return LinePlace{job.inbuff.source_name(k), job.inbuff.file_line(k)};
+}
+
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message, Severity severity) {
+    errmsg_at(job, place_of_stored_line(job, job.c1omget.line_no), line, column, bar, message, severity);
+}
+
+void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int column, int bar,
+               std::string_view message, Severity severity) {
     std::string full = padded(line, kLineLen);
     std::string shown;
     int marker = column;
@@ -108,17 +118,16 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
 
     // The line as the file itself numbers it, comment lines counted; a line
     // of an include file is numbered within that file.
-    const int stored = job.c1omget.line_no;
-    const int line_shown = reported_line(job, stored);
+    int reported_line = place.line;
     int reported_bar = bar;
-    if (!job.inbuff.source_name(stored).empty()) {
+    if (!place.include_file.empty()) {
         reported_bar = 0;
         printl(job, "ERROR in include file named above, description given below");
     }
-    write_zuvaerr(job, line_shown);
+    write_zuvaerr(job, reported_line);
 
     std::string_view shown_message = message.substr(0, message.find('!'));
-    std::string where = " ERROR in line " + fmt_int(line_shown) + ", bar " + fmt_int(reported_bar);
+    std::string where = " ERROR in line " + fmt_int(reported_line) + ", bar " + fmt_int(reported_bar);
     console_empty(job);
     console_raw(job, where + " " + std::string(shown_message));
     log_line(job, "");
@@ -131,6 +140,10 @@ void errmsg(Job& job, const std::string& line, int column, int bar, std::string_
     log_line(job, " " + shown);
     console_raw(job, blanks + "^");
     log_line(job, blanks + "^");
+
+    const std::string& file = place.include_file.empty() ? job.input_file : place.include_file;
+    job.io.diagnostic(file + ":" + fmt_int(reported_line) + ":" + fmt_int(std::max(column, 1)) + ": " +
+                      (severity == Severity::warning ? "warning: " : "error: ") + std::string(shown_message) + "\n");
 }
 
 void stop1(Job& job) {

@@ -22,8 +22,25 @@ void printl(Job& job, std::string_view text);
 
 // Shows an input error: the ERROR line, the markers above and below the
 // offending character, and the line number in zuvaerr.dat. Returns to the
-// caller, which stops (or, for a warning, continues).
-void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message);
+// caller, which stops (or, for a warning, continues). The line reported is
+// the one pass 1 is reading (line_no).
+// Each display also writes "file:line:column: error: message" (or "warning:"
+// when the caller goes on) to standard error, for editors and build logs.
+enum class Severity { error, warning };
+void errmsg(Job& job, const std::string& line, int column, int bar, std::string_view message,
+            Severity severity = Severity::error);
+
+// Where an input line stands: the include file it came from (empty for the
+// input file) and its line number in that file.
+struct LinePlace {
+    std::string include_file;
+    int line = 0;
+};
+// The place of stored line k.
+LinePlace place_of_stored_line(const Job& job, int k);
+// The error display for a line given by its place (used before the line is stored).
+void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int column, int bar,
+               std::string_view message, Severity severity = Severity::error);
 
 // Writes the integer right-aligned in 6 characters into zuvaerr.dat; a file
 // that cannot be written gets a warning on the console and in the log.

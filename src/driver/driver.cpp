@@ -11,6 +11,7 @@
 #include "driver/outputs.h"
 #include "midi/midi_records.h"
 #include "midi/writer.h"
+#include "musicxml/musicxml.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
 
@@ -73,6 +74,19 @@ void assign_midi_channels(Job& job) {
     }
 }
 
+// "--musicxml" anywhere on the command line asks for the MusicXML file as well;
+// the other arguments are read as if it were not there.
+std::vector<std::string> take_musicxml_option(Job& job, const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--musicxml")
+            job.musicxml.on = true;
+        else
+            rest.push_back(a);
+    }
+    return rest;
+}
+
 // "zuv --help" and "zuv --version": only as the one argument, so that every
 // other command line keeps its meaning (a single argument is a job name).
 bool help_or_version(Job& job, const std::vector<std::string>& args) {
@@ -83,11 +97,12 @@ bool help_or_version(Job& job, const std::vector<std::string>& args) {
     }
     if (args[0] != "--help") return false;
     job.io.console(
-        "Usage: zuv [-o] <job>\n"
+        "Usage: zuv [-o] [--musicxml] <job>\n"
         "Reads the score <job>.zuv (or <job>.ZUV), checks it and writes the MusiXTeX\n"
         "file <path><job>.tex (<path> is the score's output path line), the log\n"
         "<job>.zul and, when the score holds MIDI commands, <job>.mid.\n"
         "  -o         even out how full the systems are before writing\n"
+        "  --musicxml also write <job>.musicxml (MusicXML 4.0) for other music programs\n"
         "  --help     show this text\n"
         "  --version  show the version\n"
         "Without <job> zuv asks for it.  zuvtex <job> runs zuv and TeX and makes a PDF.\n"
@@ -96,8 +111,9 @@ bool help_or_version(Job& job, const std::vector<std::string>& args) {
     return true;
 }
 
-int run(Job& job, const std::vector<std::string>& args) {
-    if (help_or_version(job, args)) return 0;
+int run(Job& job, const std::vector<std::string>& all_args) {
+    if (help_or_version(job, all_args)) return 0;
+    std::vector<std::string> args = take_musicxml_option(job, all_args);
     midi_defaults(job.commidi);
     job.commidi.version = job.version;
 
@@ -151,12 +167,14 @@ int run(Job& job, const std::vector<std::string>& args) {
     if (job.optimise) {
         // No MIDI file is written in this mode.
         optimise(job);
+        musicxml_write(job);
     } else {
         int first_call = 1;
         zuva(job, first_call, job.nsyst, job.bars_per_system, false);
         if (job.commidi.midi_on) assign_midi_channels(job);
         zuvb(job, 1, job.system_measures, job.ncalls, false);
         midi_write_file(job);
+        musicxml_write(job);
     }
     // A log that cannot be written fails the run before its outputs replace earlier ones.
     if (!flush_output(job)) stop1(job);
@@ -184,6 +202,7 @@ void load_store(Job& job, const std::string& contents) {
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
         pos = next;
 
+        refuse_long_record(job, record, "", file_line);
         std::string field = padded(record, kLineLen);
         // A tab reads as a blank, in the header and in the body alike.
         std::replace(field.begin(), field.end(), '\t', ' ');

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zuv {
 
@@ -19,6 +20,37 @@ std::string accsym(Job& job, int code);
 // the big-glyph request in bit 3.
 void doacc(Job& job, int hshift, int vshift_field, std::string& text, std::uint32_t accid_word, int level, int middle,
            bool cautionary);
+
+// Accidental outlines, in noteheads across and staff levels up. x = 0 is an
+// accidental's anchor: the right end of its glyph box, where an unshifted
+// accidental stands (at its note's origin, the head's left edge); levels
+// count from the accidental's own level. A segment is one edge of the ink
+// over a range of levels. The shapes follow the musix fonts' outlines.
+struct AccSegment {
+    float lo = 0, hi = 0;  // levels
+    float x = 0;           // noteheads
+};
+
+// The outline kind of an accidental code (`iacctbl`): 1 flat, 2 sharp,
+// 3 natural, 4 double flat, 5 double sharp for the codes 1, 2, 3, 5, 6; 0 for
+// any other code.
+int iacctbl(int code);
+
+// How an accidental is drawn: its code, the full-size glyph ("\bigsh" and
+// the others, or MusiXTeX's choice where the note spacing is wide) or the
+// small one, and the cautionary form in parentheses.
+struct AccGlyph {
+    int code = 0;
+    bool big = true;
+    bool cautionary = false;
+};
+
+// Right edge (`segar`) and left edge (`segal`) of the drawn glyph, anchor at 0.
+std::vector<AccSegment> segar(const AccGlyph& g);
+std::vector<AccSegment> segal(const AccGlyph& g);
+
+// How far left of its anchor the glyph's ink reaches, in noteheads.
+float accidental_reach(const AccGlyph& g);
 
 // The accidental of the current note (job.all.ivx, note j) as bar assembly writes
 // it before the note: nothing when it has none or it is not to be printed.

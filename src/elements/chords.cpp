@@ -90,6 +90,8 @@ void place_accidentals(Job& job, int j) {
 
 }  // namespace
 
+bool chord_accidental_big(const Job&) { return false; }
+
 void precrd(Job& job, int j, char stem) {
     All& a = job.all;
     ChordState& c = job.chord;

@@ -14,6 +14,9 @@ struct ChordState {
     int chord_low_level = 0, chord_high_level = 0;
 };
 
+// Whether chord notes' accidentals ask for the full-size glyphs.
+bool chord_accidental_big(const Job& job);
+
 // Finds the chord records of main note j of the current voice, the chord's
 // extreme levels, and arranges the heads of seconds beside the stem.
 void precrd(Job& job, int j, char stem);

@@ -190,6 +190,15 @@ float grace_room_before(const Job& job, int k, bool main_has_accidental) {
     return room / head;
 }
 
+float grace_room_after(const Job& job, int k) {
+    const Comgrace& g = job.comgrace;
+    float head = job.p2bar.notehead_width_pt;
+    if (head <= 0) return 0;
+    float u = grace_size_unit(job, job.all.iv) / head;
+    float start = kAfterOffsetHeads + (g.grace_notes[at(k)] > 1 ? g.grace_shift[at(k)] : 0.0f);
+    return start + (note_offset(g, k, g.grace_notes[at(k)]) + 1.0f) * u;
+}
+
 void TexPieces::operator+=(std::string piece) {
     if (!piece.empty()) items.push_back(std::move(piece));
 }
@@ -234,6 +243,8 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     octave = fresh;
 
     bool before_slur = !after && g.grace_slur[at(k)] != 0;
+    // Only a group before its note keeps clear of the note's accidental.
+    bool clear_accidental = main.has_accidental && place == GracePlace::BeforeNote;
 
     if (g.grace_notes[at(k)] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.
@@ -246,7 +257,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
             int i = g.grace_first[at(k)];
             space_after_pt = (1.3333f + (g.grace_accid[at(i)] != 0 ? 0.5f : 0.0f)) * u;
         } else {
-            int s = nearest(grace_left_shift(job, k, main.has_accidental));
+            int s = nearest(grace_left_shift(job, k, clear_accidental));
             if (s > 99) too_wide(job);
             text += "\\shlft" + (s >= 0 && s < 10 ? std::to_string(s) + "{" : "{" + fmt_i(s, 2) + "}{");
         }
@@ -271,7 +282,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         text += correction;
         text += "\\settiny\\off{" + fmt_f(start, 4, 1) + "pt}";
     } else {
-        float shift = grace_left_shift(job, k, main.has_accidental);
+        float shift = grace_left_shift(job, k, clear_accidental);
         if (shift > 99.9f) too_wide(job);
         start = -shift;
         text += correction;

@@ -75,6 +75,10 @@ float grace_left_shift(const Job& job, int k, bool main_has_accidental);
 // shift plus the grace accidental in front of the group.
 float grace_room_before(const Job& job, int k, bool main_has_accidental);
 
+// How far right of its main note a group written after it (option A)
+// reaches, in noteheads.
+float grace_room_after(const Job& job, int k);
+
 // Appends the TeX of the group of the current voice at `main` to `text` and
 // returns the group's number. space_after_pt is set to the room a single
 // after-note group takes after the main note (0 otherwise). Stops the run with

@@ -21,10 +21,11 @@ struct Comsln {
     int top_slur_id = 0;
 };
 
-// With TeX-font slurs in force (no "Ap" in the header) writes an empty line,
+// With TeX-font slurs in force (no "Ap" before the slur) writes an empty line,
 // "This version of ZUV only supports Type K postscript slurs" and
 // "Please enter Ap into the header of your ZUV input file" to the console and
-// stops; with PostScript slurs it does nothing.
+// stops; with PostScript slurs it does nothing. Pass 1 already refuses such a
+// slur at its place in the input, so checked input never gets here.
 void check_tex_slurs(Job& job);
 
 // Draws every slur and tie that starts or ends on note `note` (index of the

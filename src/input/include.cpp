@@ -56,6 +56,7 @@ std::string locate(Job& job, int global, const std::string& name) {
 void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record, int source, int file_line) {
     Inbuff& s = job.inbuff;
     C1omget& g = job.c1omget;
+    refuse_long_record(job, record, job.inbuff.include_names.back(), file_line);
     std::string field = padded(record, kLineLen);
     std::replace(field.begin(), field.end(), '\t', ' ');  // a tab reads as a blank
     int len = lenstr(field, kLineLen);

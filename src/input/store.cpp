@@ -32,6 +32,17 @@ int Inbuff::line_start(int k) const {
     return pos;
 }
 
+void refuse_long_record(Job& job, std::string_view record, const std::string& include_file, int file_line) {
+    if (!record.empty() && record.front() == '%') return;  // comment lines may be of any length
+    std::size_t last = record.find_last_not_of(' ');
+    std::size_t len = last == std::string_view::npos ? 0 : last + 1;
+    if (len <= static_cast<std::size_t>(kLineLen)) return;
+    errmsg_at(job, LinePlace{include_file, file_line}, std::string(record.substr(0, kLineLen)), kLineLen, 0,
+              "This line has " + fmt_int(static_cast<int>(len)) + " characters; a line holds at most " +
+                  fmt_int(kLineLen) + ". Break it in two at a blank!");
+    stop1(job);
+}
+
 void getbuf(Job& job, std::string& field) {
     Inbuff& s = job.inbuff;
     std::size_t n = field.size();

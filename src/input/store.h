@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/limits.h"
@@ -44,6 +45,11 @@ struct Scanner {
     bool end_of_input = false;
     bool pass1 = true;  // pass 1 counts lines and records macros with m1rec1
 };
+
+// Stops with the error display when a record of a file (not a comment line)
+// holds more than 128 characters: what lies past column 128 would be lost
+// without a word. include_file is empty for the input file.
+void refuse_long_record(Job& job, std::string_view record, const std::string& include_file, int file_line);
 
 // Copies the next stored line into field (blank-padded or cut to its length).
 void getbuf(Job& job, std::string& field);

@@ -65,7 +65,7 @@ float read_number(Job& job, char& ch) {
 
 // An illegal character: the error display, the character's code, the stop.
 [[noreturn]] void refuse_character(Job& job, int at, std::string_view message) {
-    warn1(job, at, message);
+    show_err1(job, at, message);
     console_raw(job, ListLine().str("ASCII code:").i(char_code(peek1(job, at))).text());
     stop1(job);
 }
@@ -792,7 +792,7 @@ void end_voice(Job& job, int& block_continues) {
     int len = bar_length(job);
     int v = g.ivx;
     if (a.voice_time[v] % len != 0) {
-        warn1(job, at, "Block duration not divisible by lenbar!");
+        show_err1(job, at, "Block duration not divisible by lenbar!");
         console_raw(job, ListLine().str("lenbar is ").i(len).text());
         stop1(job);
     }

@@ -627,7 +627,10 @@ void end_voice(Job& job, int& block_continues) {
     All& a = job.all;
     move_waiting_bar_space(job);
     a.saved_level[a.iv][voice_line(job)] = a.running_level;
-    if (a.ivx == 1) a.bar_end_letter = a.repeat_at_end ? a.repeat_letter : 'E';
+    if (a.ivx == 1) {
+        a.bar_end_letter = a.repeat_at_end ? a.repeat_letter : 'E';
+        a.bar_end_left_repeat = a.repeat_at_end && a.repeat_left;
+    }
     char after = peek(job);
     scan2::skip_line(job);
     if (after == '/') {
@@ -744,9 +747,14 @@ void repeat_symbol(Job& job) {
     All& a = job.all;
     int n = a.nn[1] + 1;
     std::uint32_t& f4 = a.note_flags_4[1][n];
+    a.repeat_letter = 'E';
+    a.repeat_left = false;
     for (char c = next(job); c != ' '; c = next(job)) {
         switch (c) {
-            case 'l': ibset(f4, nf4::kLeftRepeat); break;
+            case 'l':
+                ibset(f4, nf4::kLeftRepeat);
+                a.repeat_left = true;
+                break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
@@ -810,6 +818,7 @@ void linebreak_symbol(Job& job) {
             p.forced_page = nint(scan2::number(job, ch));
         } else if (ch == 'M') {
             p.movement_pending = 1;
+            p.movement_system = p.forced_system;
             p.movement_param = 0;
             p.movement_indent = -1;
             p.movement_continue_bars = 0;
@@ -945,6 +954,10 @@ void options_symbol(Job& job) {
                 if (which == 'I') p.option_I = v;
                 if (which == 'a') p.option_a = v;
                 if (which == 'i') p.option_i = v;
+                if (which == 'I' && !job.p2drv.first_block && v > 0) {
+                    p.interstaff_scale_num = v;
+                    p.interstaff_scale_den = p.option_i > 0 ? p.option_i : 1;
+                }
                 advance = false;
                 break;
             }

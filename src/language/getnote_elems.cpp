@@ -205,8 +205,11 @@ void getgrace(Job& job) {
     g.grace_after[k] = after;
     g.grace_shift[k] = shift;
     ibset(a.note_flags_4[v][main], nf4::kGraceMain);
-    if (after == 1) ibset(a.note_flags_3[v][main], nf3::kAccA_sign);
-    if (after == 2) ibset(a.note_flags_3[v][main], nf3::kHeadLeft);
+    // The marks of a group after the note have bits of their own: the
+    // accidental and head-shift bits of note_flags_3 mean other things to the
+    // chord, beam and note writers.
+    if (after == 1) ibset(a.note_flags_2[v][main], nf2::kGraceAfterA);
+    if (after == 2) ibset(a.note_flags_2[v][main], nf2::kGraceAfterW);
     if (slur) ibset(a.note_orn[v][main], norn::kGraceSlur);
 
     int reference = a.running_level;

@@ -189,7 +189,14 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     for (int i = 1; i <= h.noinst; ++i) {
         std::string line(kLineLen, ' ');
         header_line(job, line, line_counter, "name line of instrument " + fmt_int(i));
-        h.inst_name[static_cast<std::size_t>(i)] = line.substr(0, 79);
+        int len = lenstr(line, kLineLen);
+        if (pass1 && len > kInstNameLen) {
+            errmsg(job, line, kInstNameLen + 1, 0,
+                   "This instrument name has " + fmt_int(len) + " characters; a name holds at most " +
+                       fmt_int(kInstNameLen) + ". Shorten it!");
+            stop1(job);
+        }
+        h.inst_name[static_cast<std::size_t>(i)] = line.substr(0, kInstNameLen);
         h.inst_number[static_cast<std::size_t>(i)] = i;
     }
 

@@ -102,9 +102,11 @@ struct All {
     int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
     bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
     char repeat_letter = 'E';         // its bar-line letter
+    bool repeat_left = false;         // it asks for a left repeat
     bool volta_open_reading = false;  // a volta started and not yet ended
     int multibar_note = 0;            // note index of the block's multibar rest (voice being read)
     char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
+    bool bar_end_left_repeat = false; // and a left repeat at the next block's first bar
     int volta_count = 0;
     std::array<std::string, kMaxVoltasPerBlock + 1> volta_text{};  // 20 characters each
     std::array<int, kMaxVoices + 1> bar_start_time{};   // voice_time at the start of the current bar
@@ -142,7 +144,9 @@ constexpr int kHasChord = 10;
 constexpr int kBeamAdj1 = 11;         // width 6: forced beam first height adjustment + 30
 constexpr int kBeamAdj2 = 17;         // width 6: second adjustment + 30
 constexpr int kKeyChange = 28;
+constexpr int kGraceAfterA = 29;      // a grace group written after the note (option A)
 constexpr int kInForcedBeam = 30;
+constexpr int kGraceAfterW = 31;      // a grace group after the note, before the bar line (option W)
 }  // namespace nf2
 
 // note_flags_3
@@ -159,9 +163,9 @@ constexpr int kBeamContinued = 21;    // continued from the previous note
 constexpr int kXtupNumber = 22;       // width 5: number to print instead of the count
 constexpr int kXtupDotted = 27;       // option d inside an xtuplet
 constexpr int kAccA_o = 28;           // option A followed by o
-constexpr int kAccA_sign = 29;        // option A with a sign; also a grace group after the note
-constexpr int kHeadRight = 30;
-constexpr int kHeadLeft = 31;         // also a grace group with option W
+constexpr int kAccA_sign = 29;        // option A with a sign
+constexpr int kHeadRight = 30;        // main head shifted right (seconds)
+constexpr int kHeadLeft = 31;         // main head shifted left (seconds)
 }  // namespace nf3
 
 // note_flags_4

@@ -63,6 +63,7 @@ struct C1omget {
     bool ao_flag = false;            // set by option "Ao"
     bool keep_interstaff = false;    // toggled by option "Av" in the first block; read by the preamble
     bool ps_slurs = false;           // option "Ap": PostScript slurs
+    bool xtuplet_defs = false;       // option "AT" anywhere; the preamble loads the tuplet macros
     int last_line_break = 0;         // system number of the latest "L"
     int last_page_break = 0;         // page number of the latest forced page break
     char last_nonblank = ' ';        // last non-blank character read in the body

@@ -11,12 +11,16 @@ int bar_number1(const Job& job) {
 }
 
 void err1(Job& job, int column, std::string_view message) {
-    errmsg(job, job.scan1.line, column, bar_number1(job), message);
+    show_err1(job, column, message);
     stop1(job);
 }
 
-void warn1(Job& job, int column, std::string_view message) {
+void show_err1(Job& job, int column, std::string_view message) {
     errmsg(job, job.scan1.line, column, bar_number1(job), message);
+}
+
+void warn1(Job& job, int column, std::string_view message) {
+    errmsg(job, job.scan1.line, column, bar_number1(job), message, Severity::warning);
 }
 
 char next1(Job& job) {

@@ -15,6 +15,8 @@ int bar_number1(const Job& job);
 [[noreturn]] void err1(Job& job, int column, std::string_view message);
 // The same display for a warning; parsing continues.
 void warn1(Job& job, int column, std::string_view message);
+// The display of an error whose caller adds a line of its own before it stops.
+void show_err1(Job& job, int column, std::string_view message);
 
 // Pass-1 scanner shortcuts: the next character, and the character at a column
 // of the current line without moving.

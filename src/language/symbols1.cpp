@@ -7,6 +7,7 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/text.h"
 #include "driver/diagnostics.h"
 #include "input/include.h"
 #include "input/store.h"
@@ -142,7 +143,7 @@ void g1et_meter(Job& job) {
     C1omget& g = job.c1omget;
     int mcol = column(job);
     if (!at_block_start(job)) {
-        warn1(job, mcol, "Meter change only OK in voice 1, at start of block!");
+        show_err1(job, mcol, "Meter change only OK in voice 1, at start of block!");
         console_raw(job, ListLine().str("voice number is").i(g.ivx).text());
         stop1(job);
     }
@@ -406,6 +407,11 @@ void g1et_title(Job& job) {
     if (bit < 0) err1(job, column(job), "Must put \"i\", \"t\", or \"c\" after \"T\"!");
     job.p1.title_lines |= 1 << bit;
     take_text_line(job, tcol);
+    // The title text goes into the TeX file whole or not at all.
+    int len = lenstr(job.scan1.line, kLineLen);
+    if (len > kTitleLen)
+        err1(job, kTitleLen + 1, "This title has " + fmt_int(len) + " characters; a title holds at most " +
+                                     fmt_int(kTitleLen) + ". Shorten it!");
 }
 
 // ---------------------------------------------------------------- "h", "l", "w"
@@ -539,12 +545,15 @@ void g1et_options(Job& job) {
                 if (!is_digit(n) && n != '.') err1(job, column(job), "Expected a number here!");
                 float v = number(job, n);
                 if (c == 'i') job.p1.page_vfactor = v;
-                if (c == 'I') job.p1.first_page_vfactor = v;
+                // "AI" in the first block scales the first page's staff
+                // spacing; met later, pass 2 applies it to the next page.
+                if (c == 'I' && g.first_block) job.p1.first_page_vfactor = v;
                 c = n;
                 break;
             }
             case 'T':
                 // The options end here; the rest of the symbol is not read.
+                g.xtuplet_defs = true;
                 while (c != ' ') c = nextc(job);
                 break;
             case 'S':
@@ -655,6 +664,9 @@ void g1et_slur(Job& job) {
     char kind = peek1(job, scol);
     bool tie = kind == 't' || kind == '{' || kind == '}';
     bool ps = g.ps_slurs;
+    // Slurs and ties are drawn only as PostScript slurs, which the option
+    // Ap selects: refuse the first one that comes before it.
+    if (!ps) err1(job, scol, "Slurs and ties need Ap at the start of the first block!");
     int numbers = 0;
     char c = nextc(job);
     while (c != ' ') {

@@ -205,6 +205,9 @@ void bring_up_to_time(Job& job) {
     }
 }
 
+// The bar being written is the block's multibar rest.
+bool multibar_rest_bar(const All& a) { return a.mbrest_bar > 0 && a.mbrest_bar == a.bar_in_block && a.mbrest_len > 1; }
+
 // Every track from voice track 0 to the conductor.
 template <typename F>
 void each_track(Job& job, F f) {
@@ -316,6 +319,7 @@ void midievent(Job& job, char kind, int value, int value2) {
         put_byte(job, t, static_cast<int>(us >> 8));
         put_byte(job, t, static_cast<int>(us));
         m.tempo_written = true;
+        m.tempo_bpm = value;
     } else if (kind == 'm') {
         int log2d = 0;
         for (int d = value2; d > 1; d /= 2) ++log2d;
@@ -348,6 +352,7 @@ int midi_track_of_voice(const Job& job, int voice) {
 void midi_pause(Job& job, float quarters, int meter_den, int bar_len) {
     Commidi& m = job.commidi;
     int q = static_cast<int>(std::lround(4 * quarters));
+    m.pauses_replays += 1;
     midievent(job, 'm', q, 16);
     for (int t = 0; t < m.track_count; ++t) addmidi(job, t, 0, 0, 0, static_cast<float>(4 * q), true, false);
     m.midi_time += static_cast<int>(std::lround(240 * quarters));
@@ -383,6 +388,7 @@ void midi_macro_play(Job& job, int n) {
     Commidi& m = job.commidi;
     if (m.macro_recording != 0 || n < 1 || n > kMaxMacros || !m.macro_recorded[static_cast<std::size_t>(n)]) return;
     bring_up_to_time(job);
+    m.pauses_replays += 1;
     each_track(job, [&](MidiTrack& tr, int t) {
         if (tr.seg_count + 2 > kMidiSegments) {
             console_empty(job);
@@ -440,7 +446,8 @@ void midi_silent_voices(Job& job) {
     const Commidi& m = job.commidi;
     for (int iv = 1; iv <= a.staff_count; ++iv) {
         if (!m.staff_two_voices[static_cast<std::size_t>(iv)] || a.nvmx[iv] != 1) continue;
-        int bars = a.bar_count_blk;
+        // A multibar rest counts with all its bars.
+        int bars = a.bar_count_blk + (a.mbrest_bar > 0 ? a.mbrest_len - 1 : 0);
         int len = (job.p2drv.first_block && a.pickup_len > 0) ? a.pickup_len + a.bar_len_cur * (bars - 1)
                                                                : a.bar_len_cur * bars;
         if (len > 0)
@@ -455,6 +462,8 @@ void midi_note(Job& job, int voice, int note) {
     All& a = job.all;
     float dur = fnote2(job, voice, note);
     if (btest(a.note_flags_5[voice][note], nf5::kRest)) {
+        // The multibar rest stands for all its bars.
+        if (multibar_rest_bar(a)) dur *= static_cast<float>(a.mbrest_len);
         addmidi(job, t, 0, 0, a.key, dur, true, false);
         return;
     }
@@ -478,7 +487,7 @@ void midi_bar_end(Job& job) {
     if (!midi_collecting(job)) return;
     Commidi& m = job.commidi;
     const All& a = job.all;
-    m.midi_time += kTicksPer64th * a.bar_len_cur;
+    m.midi_time += kTicksPer64th * a.bar_len_cur * (multibar_rest_bar(a) ? a.mbrest_len : 1);
     if (job.p2drv.first_block && a.pickup_len > 0 && a.bar_in_block == 1)
         midievent(job, 'm', a.meter_den * a.lenbar / 64, a.meter_den);
     for (int t = 0; t < m.track_count; ++t) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "common/reset.h"
+
 namespace zuv {
 
 void midi_defaults(Commidi& m) {
-    m = Commidi{};
+    reset_record(m);
     for (int i = 1; i <= kMaxStaves; ++i) {
         m.staff_program[i] = 6;
         m.staff_velocity[i] = 127;
@@ -24,11 +26,11 @@ void midi_reset_events(Commidi& m) {
     const std::size_t size = static_cast<std::size_t>(kMidiTrackBytes) + 1;
     for (MidiTrack& t : m.track) {
         // A buffer that is there already needs clearing only as far as bytes were stored.
-        std::vector<std::uint8_t> bytes = std::move(t.bytes);
+        auto bytes = std::move(t.bytes);
         if (bytes.size() == size)
             std::fill_n(bytes.begin(), std::min(size, static_cast<std::size_t>(t.bytes_reached) + 1), 0);
         else
-            bytes.assign(size, 0);
+            bytes = decltype(bytes)(size);
         t = MidiTrack{};
         t.bytes = std::move(bytes);
         t.seg_start[1] = 1;
@@ -36,6 +38,8 @@ void midi_reset_events(Commidi& m) {
     m.midi_time = 0;
     m.midi_last_time = 0;
     m.tempo_written = false;
+    m.tempo_bpm = 0;
+    m.pauses_replays = 0;
     m.collecting = false;
     m.chord_count = 0;
     m.tie_end_seen = false;

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/limits.h"
@@ -24,10 +27,34 @@ struct MidiAccidentals {
     std::array<int, kMidiAccidentals + 1> shift{};
 };
 
+// Memory for the track buffers straight from calloc: fresh memory from the
+// system is zero already, so a large buffer costs nothing until it is
+// written, and value-initialised elements are left as calloc gave them.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) {}  // value-initialised: calloc has cleared it
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
 // The events of one track and what is needed to go on adding to it.
 struct MidiTrack {
     int imidi = 0;                    // bytes stored so far (positions 1..imidi)
-    std::vector<std::uint8_t> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
     int bytes_reached = 0;            // the highest position stored since the buffer was cleared
     float rest_pending = 0;           // rest (64th notes) not yet written
     MidiAccidentals bar_acc;          // accidentals in force in the current bar
@@ -73,6 +100,8 @@ struct Commidi {
     int midi_time = 0;        // conductor time, ticks
     int midi_last_time = 0;   // time of the last conductor event
     bool tempo_written = false;
+    int tempo_bpm = 0;         // beats per minute of the last tempo event (read by the MusicXML export)
+    int pauses_replays = 0;    // MIDI pauses and macro replays so far (the MusicXML export leaves them out)
     bool collecting = false;  // chord notes are being collected for the next main note
     int chord_count = 0;
     std::array<int, kMidiChordNotes + 1> chord_pitch{};

@@ -186,7 +186,8 @@ std::string writemidi(Job& job, const std::string& job_name, int job_len) {
 void midi_write_file(Job& job) {
     if (!job.commidi.midi_on) return;
     std::string file = job.job_name.substr(0, static_cast<std::size_t>(job.job_len)) + ".mid";
-    printl(job, " ");
+    console_empty(job);
+    log_line(job, "");
     printl(job, "Writing " + file);
     stage_output(job, file, writemidi(job, job.job_name, job.job_len));
 }

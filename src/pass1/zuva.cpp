@@ -4,6 +4,8 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
+#include "common/reset.h"
 #include "driver/diagnostics.h"
 #include "input/include.h"
 #include "language/header.h"
@@ -28,14 +30,14 @@ int meter_note_length(Job& job, int den) {
 
 // Every record pass 1 fills, back to its state before the first block.
 void clear_pass1_state(Job& job) {
-    job.c1omget = C1omget{};
-    job.a1ll = A1ll{};
-    job.p1 = Pass1Layout{};
-    job.c1omnotes = C1omnotes{};
-    job.linecom = Linecom{};
-    job.comeon = Comeon{};
-    job.commac = Commac{};
-    job.c1ommac = C1ommac{};
+    reset_record(job.c1omget);
+    reset_record(job.a1ll);
+    reset_record(job.p1);
+    reset_record(job.c1omnotes);
+    reset_record(job.linecom);
+    reset_record(job.comeon);
+    reset_record(job.commac);
+    reset_record(job.c1ommac);
     job.unit12.clear();
     job.unit13.clear();
     for (int b = 1; b <= kMaxBars; ++b) {
@@ -90,6 +92,17 @@ void settings(Job& job) {
     p.movement_count = 0;
 }
 
+// The TeX file's folder must exist and take new files; said now rather than
+// after both passes.
+void refuse_unwritable_output_folder(Job& job, const HeaderData& h) {
+    std::string tex = output_file(h.path_line.substr(0, static_cast<std::size_t>(h.path_len)), job.job_name + ".tex");
+    std::string folder = folder_of(tex);
+    std::string problem = job.io.folder_problem(folder);
+    if (problem.empty()) return;
+    printl(job, "Cannot write " + tex + ": the folder " + folder + " " + problem);
+    stop1(job);
+}
+
 }  // namespace
 
 void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
@@ -116,6 +129,7 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
         printl(job, "npages > nsyst in input.  Please fix the input.");
         stop1(job);
     }
+    refuse_unwritable_output_folder(job, h);
     g.staff_count = h.staff_count;
     g.noinst = h.noinst;
     g.npages = h.npages;

@@ -1,9 +1,11 @@
 #include "pass2/finalcopy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/outputs.h"
@@ -23,6 +25,12 @@ std::string ask_value_text(float value) {
 void putast(float value, std::size_t pos, std::string& line) {
     std::string rest = pos + 4 <= line.size() ? line.substr(pos + 4) : std::string();
     line = line.substr(0, pos) + "\\ast{" + ask_value_text(value) + "}" + rest;
+}
+
+void drop_ask(std::size_t pos, std::string& line) {
+    std::size_t end = std::min(line.size(), pos + 4);
+    for (int k = 0; k < 5 && end < line.size() && line[end] == ' '; ++k) ++end;
+    line.erase(pos, end - pos);
 }
 
 void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
@@ -109,8 +117,12 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
             while ((pos = r.find("\\ask", pos)) != std::string::npos) {
                 float v = next_ask < spaces.ask_values.size() ? spaces.ask_values[next_ask] : 0.0f;
                 ++next_ask;
-                putast(v, pos, r);
-                pos += 5;
+                if (v == 0) {
+                    drop_ask(pos, r);
+                } else {
+                    putast(v, pos, r);
+                    pos += 5;
+                }
             }
             out += trimmed(r) + "\r\n";
         }
@@ -122,7 +134,7 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
         }
     }
 
-    stage_output(job, path + job_name + ".tex", out);
+    stage_output(job, output_file(path, job_name + ".tex"), out);
 }
 
 }  // namespace zuv

@@ -80,6 +80,7 @@ constexpr int kMaxTextLines = 20;  // header and lyric lines waiting for the dri
 struct Pass2Options {
     // "L ... M": movement request.
     int movement_pending = 0;
+    int movement_system = 0;         // the system it starts (the number of its "L")
     int movement_param = 0;          // the number after "+"
     float movement_indent = -1;      // below -0.1: unchanged
     int movement_continue_bars = 0;  // letter "c"
@@ -115,6 +116,9 @@ struct Pass2Options {
     float option_I = 0;        // AI and its number
     float option_a = 0;        // Aa and its number
     float option_i = 0;        // Ai and its number
+    // Interstaff scale: "AI" after the first block, for the next page only:
+    // its factor over the page factor of "Ai" that pass 1 applied (-1: none).
+    float interstaff_scale_num = -1, interstaff_scale_den = 1;
     int option_o = 0;          // Ao
     int large_spacing = 1;     // toggled by every Av
     std::array<char, kMaxStaves + 1> small_staff{};  // AS: '0' small, '-' normal

@@ -137,11 +137,13 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
     int p = nearest(b.indent_fraction * t.page_width_pt);
     out.write("\\parindent " + fmt_i(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
     out.write("\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
-    if (large_interstaff)
+    if (large_interstaff) {
         out.write("\\stafftopmarg0pt\\staffbotmarg5\\Interligne\\interstaff{10}\\relax");
-    else
-        out.write("\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f(interstaff, interstaff < 9.95f ? 3 : 4, 1) +
-                  "}\\relax");
+    } else {
+        // As wide as the page-start form: a kept wide spacing may reach 100 and more.
+        int width = interstaff < 9.95f ? 3 : (interstaff < 99.95f ? 4 : 5);
+        out.write("\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f(interstaff, width, 1) + "}\\relax");
+    }
     if (staff_count == 1) out.write("\\nostartrule");
     out.write("\\readmod{" + name + "}");
     if (b.xtuplet_defs) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "bar/bar.h"
 #include "bar/beams.h"
@@ -11,12 +10,16 @@
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "common/paths.h"
+#include "common/reset.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
 #include "midi/events.h"
+#include "musicxml/musicxml.h"
+#include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
@@ -35,44 +38,48 @@ std::string short_fixed(float v, bool allow5) {
     return fmt_f(v, w, 1);
 }
 
-// The spacing measure of the system just ended, and the final widths of its placeholders.
+// The spacing measure of the system just ended, and the final widths of its
+// placeholders. The added room in front of notes is settled with the
+// measure: it comes out of the line's elastic spacing, so the line is still
+// filled exactly.
 void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures, int entry) {
     const SystemRecord& s = d.sys;
-    float denom = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
-    float measure = denom != 0 ? (width - static_cast<float>(d.musicsize) * s.fixed -
-                                  0.4f * static_cast<float>(s.bars) - d.fixed_space_pt) /
-                                     denom
-                               : 0;
+    float units = static_cast<float>(s.bars) * d.after_rule_skip_pt + s.units - d.fixed_space_units;
+    float free_pt = width - static_cast<float>(d.musicsize) * s.fixed - 0.4f * static_cast<float>(s.bars) - d.fixed_space_pt;
+    SettledRoom room = settle_added_room(d.room.entries, free_pt, units);
+    float measure = units != 0 ? room.measure : 0;
     if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
-    for (const auto& [v, o] : d.ask_entries) {
+    for (int e : d.room.placeholders) {
+        float v = e >= 0 && static_cast<std::size_t>(e) < room.points.size() ? room.points[static_cast<std::size_t>(e)] : 0;
+        float o = e >= 0 && static_cast<std::size_t>(e) < d.room.entries.size()
+                      ? d.room.entries[static_cast<std::size_t>(e)].extra
+                      : 0;
+        if (v <= 0) o = -o;
         float value = measure != 0 ? v / measure - std::fabs(o) : 0;
         if (o > 0 && value <= 0) value = 0;
         job.final_spaces.ask_values.push_back(value);
     }
-    for (const auto& [units, points] : d.start_spaces)
-        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units));
+    for (const auto& [units_replaced, points] : d.start_spaces)
+        job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units_replaced));
     d.fixed_space_pt = 0;
     d.fixed_space_units = 0;
-    d.ask_entries.clear();
+    d.room = SystemRoom{};
     d.start_spaces.clear();
 }
 
 // Run-level and block-level resets of the reader's side records.
 void reset_pass2_run(Job& job) {
-    job.comslur = Comslur{};
-    job.comsln = Comsln{};
-    job.comtitl = Comtitl{};
-    job.p2opt = Pass2Options{};
-    job.p2tex = Pass2Tex{};
-    job.final_spaces = FinalSpaces{};
-    job.barasm = BarAssembly{};
-    job.combeam = Combeam{};
-    job.comoct = Comoct{};
-    job.combc = Combc{};
-    // In place: a fresh record built beside it and copied would pass over
-    // its large tables twice.
-    std::destroy_at(&job.all);
-    std::construct_at(&job.all);
+    reset_record(job.comslur);
+    reset_record(job.comsln);
+    reset_record(job.comtitl);
+    reset_record(job.p2opt);
+    reset_record(job.p2tex);
+    reset_record(job.final_spaces);
+    reset_record(job.barasm);
+    reset_record(job.combeam);
+    reset_record(job.comoct);
+    reset_record(job.combc);
+    reset_record(job.all);
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
@@ -189,7 +196,7 @@ void system_start(Run& r, int b) {
     All& a = job.all;
     Pass2Options& opt = job.p2opt;
     Pass2Tex& pt = job.p2tex;
-    bool movement = opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // Slurs and ties still open are ended at the margin of the old system.
     d.slurs_continued = 0;
@@ -297,9 +304,10 @@ void system_start(Run& r, int b) {
                 pt.large_interstaff = 1;
                 job.p2bar.effective_interstaff = 10;
             }
-            if (d.interstaff_scale_num > 0 && d.page_counter >= 2) {
-                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * d.interstaff_scale_num / d.interstaff_scale_den;
-                d.interstaff_scale_num = -1;
+            float& scale_num = job.p2opt.interstaff_scale_num;
+            if (scale_num > 0 && d.page_counter >= 2) {
+                job.p2bar.effective_interstaff = job.p2bar.effective_interstaff * scale_num / job.p2opt.interstaff_scale_den;
+                scale_num = -1;
             }
             texline(job, "\\interstaff{" + short_fixed(job.p2bar.effective_interstaff, true) + "}\\contpiece");
             if (meter_pending(job)) {
@@ -358,7 +366,7 @@ void system_start(Run& r, int b) {
             texline(job, "\\def\\raisebarno{" + std::to_string(d.raise_base) + ".5\\internote}%");
             d.raise_restore = false;
         }
-        opt.movement_pending = 0;
+        if (movement) opt.movement_pending = 0;
     }
 
     if (opt.movement_continue_bars) {
@@ -379,7 +387,7 @@ void inside_system_changes(Run& r, int b) {
     Job& job = r.job;
     All& a = job.all;
     Pass2Driver& d = r.d;
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
     bool key_change = bar_has_key_change(job);
     int old_key = d.key_in_force, new_key = job.all.key;
     int k = (old_key < 0) != (new_key < 0) && old_key != 0 && new_key != 0 ? std::abs(new_key - old_key)
@@ -418,6 +426,26 @@ void inside_system_changes(Run& r, int b) {
 
 namespace {
 
+// The grace groups that bar assembly left for the bar line just reached.
+void write_bar_end_graces(Job& job) {
+    for (const std::string& line : job.barasm.bar_end_lines) texline(job, line);
+    job.barasm.bar_end_lines.clear();
+}
+
+// The start space the last bar asked for, before the final bar line.
+void final_start_space(Job& job, Pass2Driver& d) {
+    BarAssembly& b = job.barasm;
+    if (b.start_space_requested && job.p2opt.movement_pending == 0) {
+        texline(job, "\\xardspace{    pt}%");
+        std::pair<float, float> entry{b.start_space_units, b.start_space_points + d.space_unit_pt};
+        d.start_spaces.push_back(entry);
+        d.fixed_space_pt += entry.second;
+        d.fixed_space_units += entry.first;
+    }
+    b.start_space_requested = false;
+    write_bar_end_graces(job);
+}
+
 // Start-of-bar space and clef changes at the start of a bar (before its music).
 void bar_start_space(Run& r, bool skip_placeholder) {
     Job& job = r.job;
@@ -427,7 +455,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     bool requested = job.barasm.start_space_requested;
     if (!clefs && !requested) return;
     ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
 
     // The first gap of the bar: the shortest first note of the voices.
     float first_gap = 1000;
@@ -484,12 +512,18 @@ void bar_lines(Run& r, bool first_of_system) {
     Pass2Driver& d = r.d;
     All& a = job.all;
     std::uint32_t& f4 = a.note_flags_4[1][bar_first(job, 1)];
-    bool movement = job.p2opt.movement_pending != 0;
+    bool movement = d.movement_here;
+    // An "R" at the end of the previous block asks for this bar's opening line.
+    if (d.bar_end_left_repeat) {
+        ibset(f4, nf4::kLeftRepeat);
+        d.bar_end_left_repeat = false;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
             case 'r': ibset(f4, nf4::kRightRepeat); break;
             case 'd': ibset(f4, nf4::kDoubleBar); break;
+            case 'z': ibset(a.note_orn[1][bar_first(job, 1)], norn::kZalaligne); break;
             case 'b': case 'E': break;
             default:
                 console_empty(job);
@@ -557,6 +591,7 @@ void end_of_piece(Run& r) {
     Pass2Tex& pt = job.p2tex;
     job.inbuff.store_pos = 0;
     job.inbuff.store_line_next = 1;
+    final_start_space(job, d);
     float width = d.hand.page_width_pt;
     if (d.hand.nsyst == 1) width *= (1 - job.p2bar.indent_fraction);
     end_system(job, d, width, r.measures, d.hand.nsyst);
@@ -593,10 +628,10 @@ void end_of_piece(Run& r) {
     askfig(job, path, job.job_name, d.has_figures, h.has_preamble_block);
     if (!r.optimizing) {
         console_empty(job);
-        console_line(job, "Writing " + path + job.job_name + ".tex");
+        console_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         console_line(job, "Done with second ZUV pass.");
         log_line(job, "");
-        log_line(job, "Writing " + path + job.job_name + ".tex");
+        log_line(job, "Writing " + output_file(path, job.job_name + ".tex"));
         log_line(job, " Done with second ZUV pass.  Now run TeX");
     }
 }
@@ -612,7 +647,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         console_line(job, "Starting second ZUV pass");
         console_empty(job);
         log_line(job, "");
-        log_line(job, " Starting second ZUV pass");
+        log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
     ncalls += 1;
@@ -657,6 +692,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
     job.unit11.clear();
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
+    job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
             d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
@@ -690,6 +726,8 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
+        d.bar_end_left_repeat = a.bar_end_left_repeat;
+        a.bar_end_left_repeat = false;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;
@@ -699,6 +737,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
         midi_silent_voices(job);
+        musicxml_block(job);
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
@@ -708,6 +747,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
+                              job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));
@@ -735,7 +777,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             }
             if (b == a.mbrest_bar) d.mbrest_redefine = true;
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
+            musicxml_bar_start(job);
             bar_start_space(r, skip_placeholder);
+            write_bar_end_graces(job);
             if (d.new_system) {
                 read_system_record(job, r.next_sys);
                 d.bar_space_factor = r.next_sys.points_per_unit;
@@ -759,6 +803,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             BarLayout lay;
             lay.beam_groups = job.p2bar.beam_groups;
             make1bar(job, lay);
+            musicxml_bar(job, lay);
             make2bar(job, lay);
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "pass2/added_room.h"
 #include "pass2/handover.h"
 
 namespace zuv {
@@ -27,8 +28,10 @@ struct Pass2Driver {
     int bar_number_adjust = 0;
     int next_system_bar = 0;
     bool new_system = false;
+    bool movement_here = false;  // the current bar starts the system of a requested movement break
     bool first_block = true;
     char bar_end_state = 'E';
+    bool bar_end_left_repeat = false;  // "Rl" at the end of the previous block
     bool volta_open = false;
     bool mbrest_redefine = false;
     bool left_repeat_deferred = false;
@@ -36,7 +39,7 @@ struct Pass2Driver {
     float fixed_space_pt = 0;
     float fixed_space_units = 0;
     std::vector<std::pair<float, float>> start_spaces;  // (units replaced, points wanted)
-    std::vector<std::pair<float, float>> ask_entries;   // (space, offset) of the system's "\ask"
+    SystemRoom room;              // the system's added-space entries and "\ask" placeholders
     float bar_space_factor = 0;
     float space_unit_pt = 0;
     float after_rule_skip_pt = 0;
@@ -50,7 +53,6 @@ struct Pass2Driver {
     int page_counter = 1;
     int raise_base = 3;
     bool raise_restore = false;
-    float interstaff_scale_num = -1, interstaff_scale_den = 1;
     int key_in_force = 0;          // the key last written
     int volta_next = 1;            // next volta label of the block
     int slurs_continued = 0;       // linebreakties ended open slurs at the old system's margin

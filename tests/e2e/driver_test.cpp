@@ -102,7 +102,7 @@ TEST(Driver, HelpAndVersionAloneOnTheCommandLine) {
     EXPECT_EQ(version.console, "zuv " ZUV_VERSION "\n");
     auto help = s.run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.console.rfind("Usage: zuv [-o] <job>\n", 0), 0u);
+    EXPECT_EQ(help.console.rfind("Usage: zuv [-o] [--musicxml] <job>\n", 0), 0u);
     EXPECT_NE(help.console.find("tutorial.md"), std::string::npos);
     EXPECT_FALSE(s.exists("--help.zul"));
     EXPECT_FALSE(s.exists("zuvaerr.dat"));

@@ -59,11 +59,12 @@ RunResult Scratch::run(const std::vector<std::string>& args, const std::string& 
     for (const auto& [k, v] : env) cmd += " " + quoted(k + "=" + v);
     cmd += " " + quoted(ZUV_BINARY);
     for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " < .stdin > .stdout 2>&1";
+    cmd += " < .stdin > .stdout 2> .stderr";
     int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.console = read(".stdout");
+    r.errors = read(".stderr");
     return r;
 }
 

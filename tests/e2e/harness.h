@@ -13,6 +13,7 @@ namespace zuv_e2e {
 struct RunResult {
     int status = -1;
     std::string console;  // standard output
+    std::string errors;   // standard error
 };
 
 // A scratch directory holding the files of one run.

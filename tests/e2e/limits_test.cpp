@@ -1,4 +1,4 @@
-// The loading limits of the input store and the error display's long-line form.
+// The loading limits of the input store.
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
@@ -50,13 +50,13 @@ TEST(Limits, AtMost65536StoredCharacters) {
     EXPECT_EQ(s.read("zuvaerr.dat"), crlf(std::string(6 - line.size(), ' ') + line + "\n"));
 }
 
-TEST(Limits, LongRecordsKeepTheirFirst128Characters) {
+TEST(Limits, RecordsLongerThan128CharactersAreRefused) {
     Scratch s;
-    // The clef line is cut at 128 characters; column 129 is never seen, so only
-    // the blank check in column 2 matters.
+    // A clef line with a character in column 129 would lose it: refused.
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt" + std::string(127, ' ') + "x\n./\n");
     auto r = s.run({"a"});
-    EXPECT_EQ(r.console.find("ERROR"), std::string::npos);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" ERROR in line 3, bar 0 This line has 129 characters"), std::string::npos) << r.console;
 }
 
 }  // namespace

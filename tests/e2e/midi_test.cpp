@@ -53,10 +53,10 @@ TEST(MidiFile, OneStaffInGMajor) {
     s.copy_fixture("midi/melody.zuv", "a.zuv");
     auto r = s.run({"a"});
     ASSERT_EQ(r.status, 0) << r.console;
-    const std::string tail = "  \n Writing a.mid\n MIDI instrument  0 is  40\n  Bytes used:    80    21\n";
+    const std::string tail = "\n\n Writing a.mid\n MIDI instrument  0 is  40\n  Bytes used:    80    21\n";
     ASSERT_GE(r.console.size(), tail.size());
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
-    EXPECT_NE(s.read("a.zul").find(crlf(" \nWriting a.mid\nMIDI instrument  0 is  40\n  Bytes used:    80    21\n")),
+    EXPECT_NE(s.read("a.zul").find(crlf("Now run TeX\n\nWriting a.mid\nMIDI instrument  0 is  40\n  Bytes used:    80    21\n")),
               std::string::npos);
 
     EXPECT_EQ(midicsv_lines(s, "a.mid"), (std::vector<std::string>{
@@ -211,6 +211,47 @@ TEST(MidiFile, ATrackTooLongStopsAtItsBlock) {
     EXPECT_EQ(s.read("zuvaerr.dat"), crlf("   107\n"));
     EXPECT_FALSE(s.exists("a.mid"));
     EXPECT_FALSE(s.exists("a.tex"));
+}
+
+}  // namespace
+
+namespace {
+
+// Small scores and the note events (and conductor events) of one track.
+struct MidiCase {
+    std::string what;
+    std::string score;
+    int track;
+    std::vector<std::string> events;  // the track's Note_ lines, or its lines of the kind given
+    std::string kind = "Note_";
+};
+
+const std::string kMidiOneStaff = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n";
+const std::string kMidiTwoStaves = "2 1 4 4 4 4 0 0 1 1 20 0\nPiano\nbt\n./\n";
+
+const std::vector<MidiCase> kMidiCases = {
+    {"a multibar rest of three bars is three bars of silence", kMidiOneStaff + "It120 c0 /\nrm3 /\nd0 /\n", 2,
+     {"2, 0, Note_on_c, 0, 72, 127", "2, 950, Note_off_c, 0, 72, 0", "2, 3840, Note_on_c, 0, 74, 127",
+      "2, 4790, Note_off_c, 0, 74, 0"}},
+    {"a second voice silent over a multibar rest waits all its bars",
+     kMidiTwoStaves + "It120 c0 //\ne0 /\ng0 /\nrm3 /\nrm3 /\nc0 //\ne0 /\ng0 /\n", 3,
+     {"3, 0, Note_on_c, 1, 52, 127", "3, 950, Note_off_c, 1, 52, 0", "3, 3840, Note_on_c, 1, 52, 127",
+      "3, 4790, Note_off_c, 1, 52, 0"}},
+};
+
+TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    for (const auto& c : kMidiCases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.write("a.zuv", c.score);
+        auto r = s.run({"a"});
+        ASSERT_EQ(r.status, 0) << r.console;
+        std::vector<std::string> events;
+        for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), c.track))
+            if (l.find(c.kind) != std::string::npos) events.push_back(l);
+        EXPECT_EQ(events, c.events);
+    }
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ struct Outcome {
 // commands of `after` (which copy files off a file system that ends with the
 // namespace); with `isolated` all of it in a private mount namespace.
 Outcome run_case(const Scratch& s, const std::string& setup, const std::string& after, bool isolated,
-                 const std::string& workdir = ".") {
-    std::string script = "set -e; " + setup + "; cd " + workdir + "; set +e; '" + ZUV_BINARY +
-                         "' j </dev/null >\"$D/.stdout\" 2>&1; echo $? >\"$D/.status\"; cd \"$D\"; " + after;
+                 const std::string& workdir = ".", const std::string& args = "j") {
+    std::string script = "set -e; " + setup + "; cd " + workdir + "; set +e; '" + ZUV_BINARY + "' " + args +
+                         " </dev/null >\"$D/.stdout\" 2>&1; echo $? >\"$D/.status\"; cd \"$D\"; " + after;
     std::string quoted;
     for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     std::string cmd = "cd '" + s.dir().string() + "' && D=\"$(pwd)\" && export D && env -u ZUVMODDIR " +
@@ -86,7 +86,7 @@ TEST(Outputs, EachFailureIsSaidAndLeavesTheEarlierOutputs) {
          " Cannot write j.mid: the file is read-only, so it is left as it is\n",
          {{"j.tex", kOldTex}, {"j.mid", kOldMid}}},
         {"output folder missing", "out/", "printf 'old mid\\n' >j.mid",
-         " Cannot write out/j.tex: No such file or directory\n", {{"j.mid", kOldMid}}},
+         " Cannot write out/j.tex: the folder out does not exist\n", {{"j.mid", kOldMid}}},
         {"log name taken by a folder", "./", both + "; mkdir j.zul",
          " Cannot write the log file j.zul: Is a directory\n", {{"j.tex", kOldTex}, {"j.mid", kOldMid}}},
         {"log on a full disk", "./", both + "; ln -s /dev/full j.zul",
@@ -116,6 +116,23 @@ TEST(Outputs, ASuccessfulRunReplacesTexAndMidTogether) {
     EXPECT_EQ(o.status, 0) << o.console;
     EXPECT_EQ(s.read("j.tex").substr(0, 17), std::string(17, '%'));
     EXPECT_EQ(s.read("j.mid").substr(0, 4), "MThd");
+    expect_no_temporaries(s);
+}
+
+// The MusicXML file goes in place with the others: read-only, it keeps all three.
+TEST(Outputs, AReadOnlyMusicXmlFileKeepsTheTexAndMidToo) {
+    Scratch s;
+    s.write("j.zuv", midi_score("./"));
+    Outcome o = run_case(s, "printf 'old tex\\n' >j.tex; printf 'old mid\\n' >j.mid; printf 'old xml\\n' >j.musicxml; "
+                            "chmod 444 j.musicxml",
+                         "", false, ".", "--musicxml j");
+    EXPECT_EQ(o.status, 1) << o.console;
+    EXPECT_NE(o.console.find(" Cannot write j.musicxml: the file is read-only, so it is left as it is\n"),
+              std::string::npos)
+        << o.console;
+    EXPECT_EQ(s.read("j.tex"), kOldTex);
+    EXPECT_EQ(s.read("j.mid"), kOldMid);
+    EXPECT_EQ(s.read("j.musicxml"), "old xml\n");
     expect_no_temporaries(s);
 }
 

@@ -140,22 +140,22 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 o.+2+x d e f /\n", 5, 1, 9, "There should be a number here"},
     {kHeader, "c4 o.:x d e f /\n", 5, 1, 7, "\":\" must be followed by blank in \"o: \""},
     {kHeader, "c4 o.: d o.: e f /\n", 5, 1, 13, "Turned on repeated ornaments but already on"},
-    {kHeader, "c4 tt d e f /\n", 5, 1, 5, "Cannot use \"t\" as an option on a tie"},
-    {kHeader, "c4 su3 d e f /\n", 5, 1, 6, "Slur ID must be second character in slur symbol"},
-    {kHeader, "c4 t3 d e f /\n", 5, 1, 5, "Slur ID not allowed on non-postscript tie"},
+    {kHeader, "Ap c4 tt d e f /\n", 5, 1, 8, "Cannot use \"t\" as an option on a tie"},
+    {kHeader, "Ap c4 su3 d e f /\n", 5, 1, 9, "Slur ID must be second character in slur symbol"},
+    {kHeader, "c4 t3 d e f /\n", 5, 1, 4, "Slurs and ties need Ap at the start of the first block"},
     {kHeader, "Ap c4 tf d e f /\n", 5, 1, 8, "Cannot reshape postscript ties this way"},
-    {kHeader, "c4 sp d e f /\n", 5, 1, 5, "Must use postscript slurs (\"Ap\") to use this option"},
+    {kHeader, "c4 sp d e f /\n", 5, 1, 4, "Slurs and ties need Ap at the start of the first block"},
     {kHeader, "Ap c4 spx d e f /\n", 5, 1, 9, "Expected \"+\" or \"-\" here"},
     {kHeader, "Ap c4 sp+x d e f /\n", 5, 1, 10, "Expected \"s\" or \"t\" here"},
-    {kHeader, "c4 s+31 d e f /\n", 5, 1, 7, "Magnitude of slur height adjustment cannot exceed 30"},
-    {kHeader, "c4 s+3-6.4 d e f /\n", 5, 1, 10, "Slur horiz shift must be in the range (-6.3,6.3)"},
-    {kHeader, "c4 s+3+1+32 d e f /\n", 5, 1, 11, "Slur midheight must be in the range (-31,31)"},
-    {kHeader, "c4 s+3+1+3:18 d e f /\n", 5, 1, 13, "Slur curve parameter must be in range (0,7)"},
-    {kHeader, "c4 t+2 d e f /\n", 5, 1, 5, "\"+|-\" for slur height only allowed in \"s\"-slurs"},
-    {kHeader, "c4 ss d e f /\n", 5, 1, 5, "May not use linebreak slur options with font-based slurs"},
+    {kHeader, "Ap c4 s+31 d e f /\n", 5, 1, 10, "Magnitude of slur height adjustment cannot exceed 30"},
+    {kHeader, "Ap c4 s+3-6.4 d e f /\n", 5, 1, 13, "Slur horiz shift must be in the range (-6.3,6.3)"},
+    {kHeader, "Ap c4 s+3+1+32 d e f /\n", 5, 1, 14, "Slur midheight must be in the range (-31,31)"},
+    {kHeader, "Ap c4 s+3+1+3:18 d e f /\n", 5, 1, 16, "Slur curve parameter must be in range (0,7)"},
+    {kHeader, "( c4 d ) e f /\n", 5, 1, 1, "Slurs and ties need Ap at the start of the first block"},
+    {kHeader, "c4 d e f /\nc8x3 d s e s f4 g a /\n", 6, 2, 8, "Slurs and ties need Ap at the start of the first block"},
     {kHeader, "Ap c4 ssx d e f /\n", 5, 1, 9, "This character must be \"+\" or \"-\""},
     {kHeader, "Ap c4 ss+3+7 d e f /\n", 5, 1, 12, "Slur horiz shift must be in range (-6.3,6.3)"},
-    {kHeader, "c4 sx d e f /\n", 5, 1, 5, "Illegal character in slur symbol"},
+    {kHeader, "Ap c4 sx d e f /\n", 5, 1, 8, "Illegal character in slur symbol"},
     {kHeader, "[ c8 [ d e f g a b c /\n", 5, 1, 6, "Started forced beam while another was open"},
     {kHeader, "[m5 c8 d ] e4 f g /\n", 5, 1, 3, "Forced multiplicity for a beam must be 1, 2, 3, or 4"},
     {kHeader, "[x c8 d ] e4 f g /\n", 5, 1, 2, "Illegal character after ["},
@@ -237,6 +237,25 @@ TEST(Parse1Sym, EveryRefusalReportsLineBarColumnAndMessage) {
                   std::string::npos)
             << c.body;
     }
+}
+
+// A tie without the option Ap is refused by pass 1 at the tie (it follows
+// the note that ends bar 3, so it counts in bar 4), before any TeX is
+// written; with Ap the same score is typeset.
+TEST(Parse1Sym, TieWithoutApIsRefusedInPassOneAtTheTie) {
+    const std::string body = "c24 g25 | c24 g25\nc24 g25 t | g25 t c24 /\n";
+    Scratch s;
+    s.write("a.zuv", kHeader + body);
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    std::string marks(9, ' ');
+    EXPECT_EQ(r.console.substr(r.console.find("\n Starting first ZUV pass")),
+              "\n Starting first ZUV pass\n\n\n ERROR in line 6, bar 4 Slurs and ties need Ap at the start of the "
+              "first block\n" + marks + "v\n " + shown_line(kHeader + body, 6) + "\n" + marks + "^\n");
+    EXPECT_FALSE(s.exists("a.tex"));
+    Scratch ok;
+    ok.write("a.zuv", kHeader + "Ap " + body);
+    EXPECT_EQ(ok.run({"a"}).status, 0);
 }
 
 // Refusals that add their own console lines to the error display.

@@ -277,6 +277,40 @@ TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
 
 namespace {
 
+TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
+    auto lines = music_of("added_room");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar",
+                                "\\pnotes{1.41}\\ibbu1d3\\qb1c\\qb1d\\qb1e\\ast{.60}     \\sh f\\tbu1\\qb1f\\ibbu1{'a}3%",
+                                "\\qb1{`g}\\qb1{'a}\\qb1b\\tbu1\\qb1c\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\xbar", "\\pnotes{2.83}\\qu c\\fl d\\qu d\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, AGraceGroupAtTheBarEndGetsItsRoomBeforeTheBarLine) {
+    auto lines = music_of("grace_bar_end");
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibu1d1\\qb1d\\qb1c\\qb1e\\tbu1\\qb1f\\en%", "% Bar count 4",
+                                "\\hardspace{ 2.0pt}%",
+                                "\\znotes\\settiny\\off{-12.5pt}\\ibu0f5\\zqb0f\\off{4.8pt}\\tbu0\\zqb0g%",
+                                "\\off{7.7pt}\\resetsize\\en%", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, InterstaffScaleGivenLaterAppliesToOnePage) {
+    auto lines = music_of("interstaff_scale");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{20.0}\\contpiece"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
+}
+
+}  // namespace
+
+namespace {
+
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
@@ -326,6 +360,8 @@ struct TexCase {
 const std::vector<TexCase> kTexCases = {
     {"a dot shift whose horizontal part is negative", kOneStaff + "c44d+-1 d84 e44 f /\n",
      {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
+    {"a figure goes with its note after the note's user shift", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nb\n./\nc43 X1: d 6 e X: f /\n",
+     {"\\pnotes{2.83}\\qu{'C}\\off{6.0pt}\\Figu{6}\\qu D\\ql E\\off{-6.0pt}\\ql F\\en%"}},
     {"a forced beam of kind f goes the other way than its pitch gives", kOneStaff + "[f c84 d e f ] [ c84 d e f ] /\n",
      {"\\pnotes{2.00}\\ibl1e0\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\ibu1e0\\qb1c\\qb1d\\qb1e%", "\\tbu1\\qb1f\\en%"}},
 };
@@ -391,6 +427,67 @@ TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
     // A second jump after the first has closed.
     EXPECT_TRUE(has_run(lines, {"\\pnotes{1.41}\\ibbu0{'F}3\\qb0E\\qb0G\\qb0{'C}|\\sk\\en%",
                                 "\\pnotes{1.41}\\sk|\\tbl0\\qb0e\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
+    auto lines = music_of("block_end_bars");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setzalaligne", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\setleftrepeat", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\setrightrepeat", "\\xbar"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
+    auto lines = music_of("movement_in_block");
+    // The block's first system keeps the double bar asked at the end of the block before.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setdoublebar", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
+    Scratch s;
+    s.copy_fixture("pass2/wide_interstaff.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{109.2}\\relax"}));
+    EXPECT_TRUE(has_run(all, {"\\interstaff{109.2}\\contpiece"}));
+}
+
+TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
+    Scratch s;
+    s.copy_fixture("pass2/tuplet_macros.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto all = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(all, {"\\readmod{a}",
+                              "\\input tuplet\\def\\xnumt#1#2#3{\\zcharnote{#2}{~}\\def\\tuplettxt{\\smalltype\\it{#3}\\/\\/}}%",
+                              "\\let\\ovbkt\\uptuplet\\let\\unbkt\\downtuplet%",
+                              "\\startmuflex\\startpiece\\addspace\\afterruleskip%"}));
+    EXPECT_TRUE(has_run(all, {"\\pnotes{2.31}\\xnumt{2.31}{`g}3\\unbkt f{2.07}2\\qu{'c}\\qu d\\qu e\\en%"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pass2, LogCarriesTheStartAndEndLinesOfThePass) {
+    Scratch s;
+    s.write("a.zuv", kOneStaff + "c0 /\n");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    EXPECT_NE(s.read("a.zul").find(crlf("\nStarting second ZUV pass\n\n  Bar 1\n\nWriting ./a.tex\n"
+                                        " Done with second ZUV pass.  Now run TeX\n")),
+              std::string::npos)
+        << s.read("a.zul");
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/bits.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "elements/grace.h"
+#include "read_block.h"
 
 namespace zuv {
 namespace {
@@ -145,6 +147,33 @@ TEST(Dograce, BeamedGroupAfterTheNoteAndAtTheBarEnd) {
     t.job.comgrace.grace_flags_m[1] = 2;
     EXPECT_EQ(t.draw(GracePlace::BarEnd),
               "\\settiny\\off{-12.5pt}\\ibbu0e0\\zqb0e\\off{4.8pt}\\tbu0\\zqb0e\\off{7.7pt}\\resetsize");
+}
+
+TEST(Dograce, AGroupAtTheBarEndIgnoresItsNotesAccidental) {
+    GraceJob t;
+    t.group({31, 31});
+    t.job.comgrace.grace_after[1] = 2;
+    GraceMain main;
+    main.note = 1;
+    main.has_accidental = true;
+    TexPieces text;
+    float after = 0;
+    dograce(t.job, main, GracePlace::BarEnd, text, after);
+    EXPECT_EQ(text.joined(), "\\settiny\\off{-12.5pt}\\ibu0e0\\zqb0e\\off{4.8pt}\\tbu0\\zqb0e\\off{7.7pt}\\resetsize");
+}
+
+TEST(Getgrace, GroupsAfterTheNoteAreMarkedOnBitsNoWriterTakesForAShiftedHead) {
+    MemoryIo io;
+    Job job(io);
+    testing::read_treble_block(job, "c44 d GW2 e f g a GAx b /\n");
+    const All& a = job.all;
+    EXPECT_TRUE(btest(a.note_flags_2[1][2], nf2::kGraceAfterW));
+    EXPECT_TRUE(btest(a.note_flags_2[1][4], nf2::kGraceAfterA));
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kHeadLeft)) << j;
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kHeadRight)) << j;
+        EXPECT_FALSE(btest(a.note_flags_3[1][j], nf3::kAccA_sign)) << j;
+    }
 }
 
 TEST(Dograce, StemsDownWithSlurs) {

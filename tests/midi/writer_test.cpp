@@ -185,8 +185,8 @@ TEST(MidiWriter, FileAndLinesOfTheRun) {
     commit_outputs(mj.job);
     ASSERT_EQ(mj.io.files.count("song.mid"), 1u);
     EXPECT_EQ(mj.io.files["song.mid"].substr(0, 4), "MThd");
-    EXPECT_EQ(mj.io.console_text.substr(0, 22), "  \n Writing song.mid\n ");
-    EXPECT_EQ(mj.io.files["song.zul"].substr(0, 20), " \r\nWriting song.mid\r");
+    EXPECT_EQ(mj.io.console_text.substr(0, 19), "\n Writing song.mid\n");
+    EXPECT_EQ(mj.io.files["song.zul"].substr(0, 20), "\r\nWriting song.mid\r\n");
 }
 
 TEST(MidiWriter, NoFileWithoutMidiCommands) {

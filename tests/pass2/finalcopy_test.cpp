@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/job.h"
+#include "common/stop.h"
 #include "driver/outputs.h"
 #include "pass2/finalcopy.h"
 
@@ -55,6 +56,27 @@ TEST(Putast, ValueForms) {
     EXPECT_EQ(ask_value_text(1.25f), "1.25");
     EXPECT_EQ(ask_value_text(12.0f), "12.00");
     EXPECT_EQ(ask_value_text(-1.5f), " -1.5");
+}
+
+TEST(Addask, NewSpacesKeepTheLargestPerTimeAndUserSpacesAddToTheLastEntry) {
+    MemoryIo io;
+    Job job(io);
+    AskList list;
+    const std::vector<float> user_times = {12}, user_spaces = {5};
+    addask(job, list, 4, 2, 0.5f, 0, 0, {}, {});
+    addask(job, list, 4, 1, 0, 0, 0, {}, {});  // not larger: nothing
+    addask(job, list, 4, 3, 0, 0, 0, {}, {});  // larger: replaces it
+    addask(job, list, 8, 1, 0, 0, 0, {}, {});
+    addask(job, list, 8, 0, 0, 4, 1, user_times, user_spaces);   // 8 + 4 is a user space: added to the last entry
+    addask(job, list, 10, 0, 0, 2, 1, user_times, user_spaces);  // a new entry
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(list.time, (std::vector<float>{4, 8, 10}));
+    EXPECT_EQ(list.space, (std::vector<float>{3, 1, 5}));
+    EXPECT_EQ(list.extra, (std::vector<float>{0, 5, 0}));
+    EXPECT_FLOAT_EQ(list.space_sum, 6);
+    EXPECT_FLOAT_EQ(list.extra_sum, 0.5f);
+    EXPECT_THROW(addask(job, list, 20, 0, 0, 0, 1, user_times, user_spaces), Stop);
+    EXPECT_EQ(io.console_text, " You should note BEEE here in addask!\n");
 }
 
 }  // namespace

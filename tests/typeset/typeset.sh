@@ -23,12 +23,14 @@ done
 src=$1
 texdir=${2:-$(cd "$(dirname "$0")/../../tex" && pwd)}
 tools=${ZUV_CHECK_TOOLS:-}
+# A page check that cannot run is reported (exit 77) once TeX has run cleanly.
+missing=
 if [ -n "$midi" ] || [ $engrave = 1 ]; then
   for tool in pagepitch-check engrave-check; do
-    [ -n "$tools" ] && [ -x "$tools/$tool" ] || { echo "SKIP: $tool not found (set ZUV_CHECK_TOOLS)"; exit 77; }
+    [ -n "$tools" ] && [ -x "$tools/$tool" ] || missing="$tool not found (set ZUV_CHECK_TOOLS)"
   done
   for prog in dvips ps2pdf; do
-    command -v $prog >/dev/null 2>&1 || { echo "SKIP: $prog not found"; exit 77; }
+    command -v $prog >/dev/null 2>&1 || missing="$prog not found"
   done
   case $midi in ''|/*) ;; *) midi=$(pwd)/$midi ;; esac
 fi
@@ -84,6 +86,9 @@ run_check() {
 # count <name>: the number on the line "<name>: N" of the last check's output.
 count() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$job.check" | tail -1; }
 
+if [ -n "$missing" ]; then
+  echo "OK: $src typeset (${pages:-?} pages)"; echo "SKIP: page checks: $missing"; exit 77
+fi
 if [ -n "$midi" ] || [ $engrave = 1 ]; then
   ps2pdf "$job.ps" "$job.pdf" >"$job.ps2pdf" 2>&1 || { echo "FAIL: ps2pdf on $src"; cat "$job.ps2pdf"; exit 1; }
 fi

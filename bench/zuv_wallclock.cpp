@@ -1,0 +1,163 @@
+// Whole-process times of the zuv program, as a user meets them: each case
+// is a generated score, run again and again in a scratch directory; the
+// table gives the median wall-clock and processor time of one run.
+//   zuv_wallclock [--runs N] [--zuv PATH] [--keep DIR]
+// When an ABC typesetter (abcm2ps) is installed, the same music goes
+// through it too, beside zuv; when it is not, its column stays empty.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "score_gen.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Times {
+    double wall_ms = 0, cpu_ms = 0;
+    bool ok = false;
+};
+
+// One run of a program in dir, its output to /dev/null.
+Times run_once(const std::vector<std::string>& argv, const fs::path& dir) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    Times t;
+    if (rc == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const auto end = std::chrono::steady_clock::now();
+        t.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
+        t.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    fs::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    return t;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median times of runs; the first run only warms the caches.
+Times measure(const std::vector<std::string>& argv, const fs::path& dir, int runs) {
+    if (!run_once(argv, dir).ok) return {};
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        Times t = run_once(argv, dir);
+        if (!t.ok) return {};
+        wall.push_back(t.wall_ms);
+        cpu.push_back(t.cpu_ms);
+    }
+    return {median(wall), median(cpu), true};
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string p = path;
+    for (std::size_t start = 0; start <= p.size();) {
+        std::size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        if (end > start && ::access((p.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+struct Case {
+    std::string name;
+    std::string job;
+    int bars, systems, pages;
+    bool midi, optimise;
+    int runs_divisor;  // long cases run fewer times
+};
+
+std::string figure(const Times& t, double value) {
+    if (!t.ok) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, value < 10 ? "%.2f ms" : value < 1000 ? "%.1f ms" : "%.0f ms", value);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 41;
+    std::string zuv = ZUV_BINARY;
+    std::string keep;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--zuv") == 0) zuv = argv[i + 1];
+        else if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    }
+    zuv = fs::absolute(zuv).string();
+    const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("zuv-wallclock-" + std::to_string(::getpid()))
+                                      : fs::path(keep);
+    fs::create_directories(dir);
+    const bool peer = on_path("abcm2ps");
+
+    // The 1600-bar case has no MIDI: one track of it would pass the
+    // program's 24576-byte limit for a track.
+    const std::vector<Case> cases = {
+        {"1 bar, MIDI", "one", 1, 1, 1, true, false, 1},
+        {"100 bars, MIDI", "r100", 100, 8, 1, true, false, 1},
+        {"400 bars, MIDI", "r400", 400, 31, 3, true, false, 1},
+        {"400 bars", "r400n", 400, 31, 3, false, false, 1},
+        {"1600 bars", "r1600n", 1600, 123, 13, false, false, 2},
+        {"-o, 400 bars, 60 systems", "o60", 400, 60, 10, true, true, 20},
+    };
+    std::printf("%-26s %12s %12s %14s\n", "case", "wall", "processor", "abcm2ps wall");
+    std::vector<Times> zuv_times;
+    for (const Case& c : cases) {
+        std::ofstream(dir / (c.job + ".zuv"), std::ios::binary) << zuv_bench::reel_score(c.bars, c.systems, c.pages, c.midi);
+        std::vector<std::string> args = {zuv};
+        if (c.optimise) args.push_back("-o");
+        args.push_back(c.job);
+        const Times t = measure(args, dir, std::max(1, runs / c.runs_divisor));
+        zuv_times.push_back(t);
+        Times p;
+        if (peer && !c.optimise) {
+            std::ofstream(dir / (c.job + ".abc"), std::ios::binary) << zuv_bench::reel_abc(c.bars);
+            p = measure({"abcm2ps", c.job + ".abc", "-O", c.job + ".ps"}, dir, std::max(1, runs / c.runs_divisor));
+        }
+        std::printf("%-26s %12s %12s %14s\n", c.name.c_str(), figure(t, t.wall_ms).c_str(), figure(t, t.cpu_ms).c_str(),
+                    peer && !c.optimise ? figure(p, p.wall_ms).c_str() : "");
+    }
+    if (zuv_times[3].ok && zuv_times[4].ok)
+        std::printf("1600 bars / 400 bars: wall %.2f, processor %.2f\n", zuv_times[4].wall_ms / zuv_times[3].wall_ms,
+                    zuv_times[4].cpu_ms / zuv_times[3].cpu_ms);
+    if (!peer) std::printf("abcm2ps is not installed: no peer figures\n");
+    if (keep.empty()) fs::remove_all(dir);
+    return 0;
+}

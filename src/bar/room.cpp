@@ -1,0 +1,304 @@
+#include "bar/room.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bar/bar.h"
+#include "bar/beamgroup.h"
+#include "bar/texhelpers.h"
+#include "common/bits.h"
+#include "common/job.h"
+#include "driver/diagnostics.h"
+#include "elements/accidentals.h"
+#include "elements/chords.h"
+#include "elements/grace.h"
+#include "pass2/finalcopy.h"
+
+namespace zuv {
+
+namespace {
+
+constexpr float kTol = 0.001f;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Ink of the glyphs beside a note's origin, in noteheads (musix fonts).
+constexpr float kHeadRight = 1.05f;        // black and half heads
+constexpr float kWholeHeadRight = 1.25f;
+constexpr float kBreveRight = 1.37f;
+constexpr float kRestRight = 1.1f;
+constexpr float kDotRight = 1.64f;         // a dot's right edge
+constexpr float kDoubleDotRight = 2.14f;
+constexpr float kArpeggioReach = 1.01f;    // the arpeggio sign stands left of the chord
+constexpr float kClefReach = 2.3f;         // a small clef drawn before the note
+
+// Notes are measured when the room they have at the system's spacing from
+// pass 1 could fall short at the least spacing that added room may bring the
+// system down to (the rest have room at any spacing the system can get).
+// Two bare heads side by side keep apart with far less than their
+// clearance, so they are measured only when nearly touching.
+constexpr float kRoomMargin = 1.0f / kCrowdedShare;
+constexpr float kBareHeadMargin = 1.05f;
+
+int staff_of(const Job& job, int v) {
+    const All& a = job.all;
+    if (v <= a.staff_count) return v;
+    for (int iv = 1; iv <= a.staff_count; ++iv)
+        if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == v) return iv;
+    return 1;
+}
+
+// Stem letter of note j of voice v in this bar: its beam's, else the stem rule.
+char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j) {
+    const All& a = job.all;
+    for (int bi = 1; bi <= lay.beam_count[at(v)] && bi <= kMaxBeamsPerVoice; ++bi)
+        if (j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi]) return a.beam_dir[v][bi];
+    return udqq(job, a.note_level[v][j], ncmid(job, iv, j), a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
+}
+
+// The stored horizontal shift of an accidental field, in noteheads (0: none).
+float stored_shift(int field) { return field == 0 ? 0.0f : static_cast<float>(field) / 20.0f - 5.35f; }
+
+// Whether an accidental is drawn with the full-size glyph in a segment whose
+// note spacing is `noteskip` noteheads.
+bool full_size(bool asked_big, float noteskip) { return asked_big || noteskip > kSpfacs[spf::kWideAccidentals]; }
+
+int record_voice(std::uint32_t w1) { return chord_voice(w1); }
+int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
+
+bool centred_whole_rest(const Job& job, int v, int j) {
+    const All& a = job.all;
+    return btest(a.note_flags_5[v][j], nf5::kRest) && a.note_dur[v][j] == a.bar_len_cur &&
+           !(job.p2drv.first_block && a.pickup_len != 0 && a.bar_in_block == 1) &&
+           !btest(a.note_flags_5[v][j], nf5::kRestO) && !btest(a.note_flags_4[v][j], nf4::kBlankRest);
+}
+
+// How far left of its origin note j of voice v reaches, in noteheads.
+float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bool clef_segment) {
+    All& a = job.all;
+    if (btest(a.note_flags_5[v][j], nf5::kRest)) return 0;
+    float noteskip = job.p2bar.notehead_width_pt > 0
+                         ? segment_width(job, lay, s) * job.p2bar.points_per_unit / job.p2bar.notehead_width_pt
+                         : 0;
+    float reach = 0;
+    float head_shift = btest(a.note_flags_2[v][j], nf2::kOptE) ? kSpfacs[spf::kShiftedHead] : 0.0f;
+    reach = std::max(reach, head_shift);
+    float accidentals = 0;
+    bool chord = btest(a.note_flags_2[v][j], nf2::kHasChord);
+    bool arpeggio = btest(a.note_orn[v][j], norn::kArpeggio);
+    // A chord's accidentals are placed first; the main note's may move too.
+    if (chord) {
+        a.ivx = v;
+        a.iv = iv;
+        precrd(job, j, stem_in_bar(job, lay, iv, v, j));
+    }
+    std::uint32_t f3 = a.note_flags_3[v][j];
+    int code = igetbits(f3, 3, nf3::kAccid);
+    if (code != 0 && !btest(f3, nf3::kOptI)) {
+        AccGlyph g{code, full_size(btest(f3, nf3::kBigAccid), noteskip), btest(a.note_flags_5[v][j], nf5::kOptC)};
+        accidentals = accidental_reach(g) - stored_shift(igetbits(f3, 7, nf3::kAccHShift));
+    }
+    if (chord) {
+        const ChordState& c = job.chord;
+        if (btest(f3, nf3::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
+        for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
+            std::uint32_t w1 = a.chord_w1[at(k)];
+            std::uint32_t w2 = a.chord_w2[at(k)];
+            if (btest(w1, chord1::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
+            arpeggio = arpeggio || btest(w1, chord1::kArpeggio);
+            if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
+            int rc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+            AccGlyph g{rc, full_size(chord_accidental_big(job), noteskip), btest(w1, chord1::kOptC)};
+            accidentals = std::max(accidentals, accidental_reach(g) - stored_shift(igetbits(w2, 7, chord2::kAccHShift)));
+        }
+    }
+    reach = std::max(reach, accidentals);
+    if (arpeggio) reach = std::max(reach, kArpeggioReach + accidentals);
+    if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
+        a.ivx = v;
+        a.iv = iv;
+        int k = find_grace(job, v, j, false);
+        if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidentals > 0));
+    }
+    if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) reach = std::max(reach, kClefReach + reach);
+    return reach;
+}
+
+// How far right of its origin note j of voice v reaches, in noteheads.
+float right_reach(Job& job, int iv, int v, int j) {
+    All& a = job.all;
+    if (btest(a.note_flags_5[v][j], nf5::kRest)) {
+        if (btest(a.note_flags_4[v][j], nf4::kBlankRest) || centred_whole_rest(job, v, j)) return 0;
+        return kRestRight;
+    }
+    int dur = a.note_dur[v][j];
+    float reach = dur >= 128 ? kBreveRight : (dur >= 64 ? kWholeHeadRight : kHeadRight);
+    bool right_heads = btest(a.note_flags_2[v][j], nf2::kOptR) || btest(a.note_flags_3[v][j], nf3::kHeadRight);
+    if (btest(a.note_flags_2[v][j], nf2::kHasChord)) {
+        for (int k = 1; k <= a.chord_count; ++k) {
+            std::uint32_t w1 = a.chord_w1[at(k)];
+            if (record_voice(w1) == v && record_note(w1) == j && btest(w1, chord1::kHeadRight)) right_heads = true;
+        }
+    }
+    float shift = right_heads ? kSpfacs[spf::kShiftedHead] : 0.0f;
+    reach += shift;
+    if (btest(a.note_flags_4[v][j], nf4::kDoubleDot))
+        reach = std::max(reach, kDoubleDotRight + shift);
+    else if (isdotted(job, v, j))
+        reach = std::max(reach, kDotRight + shift);
+    if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
+        a.ivx = v;
+        a.iv = iv;
+        int k = find_grace(job, v, j, true);
+        if (k != 0 && grace_follows_note(job, k, j)) reach = std::max(reach, grace_room_after(job, k));
+    }
+    return reach;
+}
+
+// The note before each staff's next note in the bar: its start and reach.
+struct StaffPrevious {
+    float time = -1;  // < 0: the bar line
+    float reach = 0;
+};
+
+}  // namespace
+
+float segment_width(const Job& job, const BarLayout& lay, int s) {
+    float sq = lay.seg_squeeze[at(s)];
+    if (sq <= 0) return 0;
+    return sq * feon2(job, job.comnsp.seg_gap[at(s)] / sq);
+}
+
+float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, float first_default) {
+    if (t_prev < 0) return first_default;
+    float room = 0;
+    float upper = t_now;
+    for (int k = s;; --k) {
+        if (k < 1) {
+            console_line(job, "Problem in eskb4.  Send files to Dr. Zam");
+            stop1(job);
+        }
+        float start = lay.seg_time[at(k)];
+        float lower = std::max(start, t_prev);
+        float gap = job.comnsp.seg_gap[at(k)];
+        if (gap > 0 && upper > lower) room += (upper - lower) / gap * segment_width(job, lay, k);
+        if (start <= t_prev + kTol) break;
+        upper = start;
+    }
+    return room;
+}
+
+void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units) {
+    All& a = job.all;
+    int first = lay.seg_first[at(s)];
+    for (int e = first; e <= a.event_count; ++e) {
+        if (a.event_time[at(e)] < time - kTol) continue;
+        job.comeskz2.beam_xpos[at(a.event_voice[at(e)])][at(a.event_note[at(e)])] += units;
+    }
+}
+
+void room_in_front(Job& job, BarLayout& lay) {
+    All& a = job.all;
+    BarAssembly& b = job.barasm;
+    b.asks = AskList{};
+    b.room_entries.clear();
+    b.ask_next.fill(0);
+    float head = job.p2bar.notehead_width_pt;
+    float m = job.p2bar.points_per_unit;
+    if (head <= 0 || m <= 0) return;
+    float clear = kSpfacs[spf::kInkClear];
+    std::array<StaffPrevious, kMaxStaves + 1> previous{};
+    int save_ivx = a.ivx, save_iv = a.iv;
+    for (int s = 1; s <= job.comnsp.seg_count; ++s) {
+        int first = lay.seg_first[at(s)], last = lay.seg_last[at(s)];
+        int fv = a.event_voice[at(first)], fn = a.event_note[at(first)];
+        bool clef_segment = btest(a.note_flags_4[fv][fn], nf4::kBarClefChange);
+        for (int e = first; e <= last;) {
+            float t = a.event_time[at(e)];
+            int group_end = e;
+            while (group_end + 1 <= last && std::fabs(a.event_time[at(group_end + 1)] - t) < kTol) ++group_end;
+            BarRoomEntry entry;
+            entry.segment = s;
+            entry.time = t;
+            std::array<float, kMaxStaves + 1> reach_now{};
+            std::array<bool, kMaxStaves + 1> started{};
+            for (int g = e; g <= group_end; ++g) {
+                int v = a.event_voice[at(g)], j = a.event_note[at(g)];
+                int iv = staff_of(job, v);
+                if (btest(a.note_flags_4[v][j], nf4::kBlankRest) || centred_whole_rest(job, v, j)) continue;
+                job.p2bar.cur_event = g;
+                float reach = left_reach(job, lay, s, iv, v, j, clef_segment);
+                const StaffPrevious& p = previous[at(iv)];
+                RoomNeed need;
+                need.from_time = p.time;
+                need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
+                need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
+                bool bare = reach == 0 && p.reach <= kWholeHeadRight;
+                if (need.needed_pt * (bare ? kBareHeadMargin : kRoomMargin) > need.avail_units * m)
+                    entry.needs.push_back(need);
+                reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
+                started[at(iv)] = true;
+            }
+            for (int iv = 1; iv <= a.staff_count; ++iv)
+                if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)]};
+            if (!entry.needs.empty()) {
+                // The room it takes at the spacing pass 1 foresaw, after the
+                // room of the entries since the note before.
+                float room = 0;
+                for (const RoomNeed& n : entry.needs) {
+                    float given = n.avail_units * m;
+                    for (const BarRoomEntry& other : b.room_entries)
+                        if (other.time > n.from_time + kTol) given += other.predicted_pt;
+                    room = std::max(room, n.needed_pt - given);
+                }
+                entry.predicted_pt = room;
+                addask(job, b.asks, t, room, 0, 0, 0, {}, {});
+                if (room > 0) adjusteskz(job, lay, s, t, room / m);
+                b.room_entries.push_back(entry);
+            }
+            e = group_end + 1;
+        }
+    }
+    a.ivx = save_ivx;
+    a.iv = save_iv;
+    // The system keeps the bar's entries, in time order, for its end.
+    SystemRoom& sys = job.p2drv.room;
+    for (BarRoomEntry& entry : b.room_entries) {
+        entry.system_entry = static_cast<int>(sys.entries.size());
+        sys.entries.push_back(AddedRoomEntry{job.p2drv.bar_counter, entry.time, 0, entry.needs});
+    }
+}
+
+void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
+    All& a = job.all;
+    BarAssembly& b = job.barasm;
+    float head = job.p2bar.notehead_width_pt;
+    float m = job.p2bar.points_per_unit;
+    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return;
+    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    float t = a.event_time[at(e)];
+    float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
+    float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
+    b.left_edge[at(v)] = shift_pt / head;
+    if (needed * kRoomMargin <= avail * m) return;
+    // The request replaces the gaps after the note by the points they must
+    // hold; the largest request of the bar's voices is kept.
+    if (b.start_space_requested && needed - avail * m <= b.start_space_points - b.start_space_units * m) return;
+    b.start_space_requested = true;
+    b.start_space_units = avail;
+    b.start_space_points = needed;
+}
+
+void write_asks(Job& job, int s, int v, float t, OutLine& line) {
+    BarAssembly& b = job.barasm;
+    int& next = b.ask_next[at(v)];
+    int count = static_cast<int>(b.room_entries.size());
+    while (next < count && b.room_entries[at(next)].segment < s) ++next;
+    while (next < count && b.room_entries[at(next)].segment == s && b.room_entries[at(next)].time <= t + kTol) {
+        addstr(job, "\\ask     ", line);
+        job.p2drv.room.placeholders.push_back(b.room_entries[at(next)].system_entry);
+        ++next;
+    }
+}
+
+}  // namespace zuv

@@ -1,0 +1,100 @@
+#include "pass2/added_room.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuv {
+
+namespace {
+
+constexpr float kTimeTolerance = 0.001f;
+
+// The entries with their needs, each need knowing the first entry that lies
+// after the note before it (entries run in bar and time order, so those
+// between a note and the one before it are a run ending just before the
+// note's own entry).
+struct Problem {
+    const std::vector<AddedRoomEntry>& entries;
+    std::vector<std::vector<std::size_t>> first_between;
+    float free_pt, units;
+
+    Problem(const std::vector<AddedRoomEntry>& e, float free, float u) : entries(e), free_pt(free), units(u) {
+        first_between.resize(e.size());
+        for (std::size_t i = 0; i < e.size(); ++i)
+            for (const RoomNeed& n : e[i].needs) {
+                std::size_t k = i;
+                while (k > 0 && e[k - 1].bar == e[i].bar && e[k - 1].time > n.from_time + kTimeTolerance) --k;
+                first_between[i].push_back(k);
+            }
+    }
+
+    // The room of every entry at measure m, every need scaled by `scale`;
+    // returns their sum.
+    float room_at(float m, float scale, std::vector<float>& points) const {
+        points.assign(entries.size(), 0.0f);
+        std::vector<float> sum_before(entries.size() + 1, 0.0f);  // sum of points[0..i)
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            float room = 0;
+            for (std::size_t k = 0; k < entries[e].needs.size(); ++k) {
+                const RoomNeed& n = entries[e].needs[k];
+                float given = n.avail_units * m + sum_before[e] - sum_before[first_between[e][k]];
+                room = std::max(room, scale * n.needed_pt - given);
+            }
+            points[e] = room;
+            sum_before[e + 1] = sum_before[e] + room;
+        }
+        return sum_before[entries.size()];
+    }
+
+    // Follows the measure down from the unchanged one until the added room
+    // it needs and the room the line leaves agree; false when it falls below
+    // `floor`.
+    bool settle(float scale, float floor, float& m, std::vector<float>& points) const {
+        m = free_pt / units;
+        for (int step = 0; step < 400; ++step) {
+            float next = (free_pt - room_at(m, scale, points)) / units;
+            if (next < floor) return false;
+            bool done = std::fabs(next - m) <= 1e-5f * m;
+            m = next;
+            if (done) break;
+        }
+        room_at(m, scale, points);
+        return true;
+    }
+};
+
+}  // namespace
+
+SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units) {
+    SettledRoom r;
+    if (units <= 0) return r;
+    float plain = free_pt / units;
+    r.measure = plain;
+    if (entries.empty() || plain <= 0) {
+        r.points.assign(entries.size(), 0.0f);
+        return r;
+    }
+    Problem p(entries, free_pt, units);
+    float floor = kCrowdedShare * plain;
+    if (p.settle(1.0f, floor, r.measure, r.points)) return r;
+    // Over-full: the largest share of every need that still settles above
+    // the floor (found by halving), and at least nothing added.
+    r.overfull = true;
+    float lo = 0, hi = 1;
+    for (int step = 0; step < 30; ++step) {
+        float mid = 0.5f * (lo + hi);
+        float m = 0;
+        std::vector<float> points;
+        if (p.settle(mid, floor, m, points))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (!p.settle(lo, floor, r.measure, r.points)) {
+        r.measure = plain;
+        r.points.assign(entries.size(), 0.0f);
+    }
+    return r;
+}
+
+}  // namespace zuv

@@ -1,0 +1,63 @@
+// Settling a system's added room with its spacing measure.
+#include <gtest/gtest.h>
+
+#include "pass2/added_room.h"
+
+namespace zuv {
+namespace {
+
+AddedRoomEntry entry(int bar, float time, std::vector<RoomNeed> needs) { return AddedRoomEntry{bar, time, 0, std::move(needs)}; }
+
+TEST(SettleAddedRoom, WithoutEntriesTheMeasureIsTheLinesShare) {
+    SettledRoom r = settle_added_room({}, 500, 100);
+    EXPECT_FLOAT_EQ(r.measure, 5);
+    EXPECT_FALSE(r.overfull);
+}
+
+TEST(SettleAddedRoom, TheRoomComesOutOfTheLineAtTheFinalMeasure) {
+    // 500 points for 100 units; one note needs 20 points where 2 units lie.
+    // At measure m it lacks 20 - 2m, and m = (500 - (20 - 2m)) / 100, so m = 480/98.
+    SettledRoom r = settle_added_room({entry(1, 4, {{20, 2, 0}})}, 500, 100);
+    float m = 480.0f / 98.0f;
+    EXPECT_NEAR(r.measure, m, 1e-4f);
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_NEAR(r.points[0], 20 - 2 * m, 1e-3f);
+    EXPECT_NEAR(r.measure * 100 + r.points[0], 500, 1e-2f);  // the line is filled exactly
+    EXPECT_FALSE(r.overfull);
+}
+
+TEST(SettleAddedRoom, NeedsMetByTheSpacingAddNothing) {
+    SettledRoom r = settle_added_room({entry(1, 4, {{8, 2, 0}})}, 500, 100);
+    EXPECT_FLOAT_EQ(r.measure, 5);
+    EXPECT_FLOAT_EQ(r.points[0], 0);
+}
+
+TEST(SettleAddedRoom, RoomAddedBetweenANoteAndTheOneBeforeCountsForIt) {
+    // Entry 1 at time 4 adds 10 points; the note at 8 whose note before
+    // started at 0 has them already; one whose note before started at 4 not.
+    std::vector<AddedRoomEntry> e = {entry(1, 4, {{10, 0, 0}}), entry(1, 8, {{12, 0, 0}})};
+    SettledRoom r = settle_added_room(e, 500, 100);
+    EXPECT_NEAR(r.points[1], 2, 1e-3f);
+    e[1].needs[0].from_time = 4;
+    r = settle_added_room(e, 500, 100);
+    EXPECT_NEAR(r.points[1], 12, 1e-3f);
+    // An entry of another bar never counts.
+    e[0].bar = 0;
+    e[1].needs[0].from_time = 0;
+    r = settle_added_room(e, 500, 100);
+    EXPECT_NEAR(r.points[1], 12, 1e-3f);
+}
+
+TEST(SettleAddedRoom, AnOverfullSystemIsScaledToFitAtTheCrowdedShare) {
+    std::vector<AddedRoomEntry> e;
+    for (int i = 0; i < 40; ++i) e.push_back(entry(1, static_cast<float>(i), {{20, 1, static_cast<float>(i) - 0.5f}}));
+    SettledRoom r = settle_added_room(e, 500, 100);
+    EXPECT_TRUE(r.overfull);
+    EXPECT_GE(r.measure, kCrowdedShare * 5 - 1e-3f);
+    float total = 0;
+    for (float p : r.points) total += p;
+    EXPECT_NEAR(r.measure * 100 + total, 500, 0.5f);
+}
+
+}  // namespace
+}  // namespace zuv
