@@ -84,7 +84,9 @@ std::string note_text(Job& job, int v, int j, int middle, char& dir) {
     if (btest(f3, nf3::kHeadRight)) stem_level -= 1;
     else if (btest(f3, nf3::kHeadLeft)) stem_level += 1;
     dir = udqq(job, stem_level, middle, a.note_flags_4[v][j], a.nvmx[a.iv], a.ivx, a.staff_count);
-    std::string pitch = notefq(job, level, middle);
+    // A main note that changed places with a chord note of a second is drawn
+    // at that note's level (the chord note then takes the main note's).
+    std::string pitch = notefq(job, stem_level, middle);
     addblank(pitch);
     std::string d(1, dir);
     if (power_of_two(dur)) {

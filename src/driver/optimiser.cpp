@@ -98,8 +98,16 @@ void optimise(Job& job) {
     bool first = true;
     std::array<int, kMaxSystems + 1> order{};
     auto kept = std::make_unique<KeptParse>();
+    // Include files put their lines into the store while pass 1 reads it; a
+    // later reading starts from the store as it was loaded, or an `AR` file
+    // would be inserted once more by every trial.
+    const auto loaded = std::make_unique<Inbuff>(job.inbuff);
+    auto read_from_loaded_store = [&] {
+        if (job.inbuff.store_line_count != loaded->store_line_count) job.inbuff = *loaded;
+    };
     while (true) {
         printl(job, "Starting an iteration");
+        if (!first && !kept->usable) read_from_loaded_store();
         current = measure(job, first ? 1 : 0, bars, *kept);
         if (first) {
             initial_error = current.spread;
@@ -123,6 +131,7 @@ void optimise(Job& job) {
                 Bars trial_bars = bars;
                 trial_bars[static_cast<std::size_t>(iup)] += 1;
                 trial_bars[static_cast<std::size_t>(idown)] -= 1;
+                if (!kept->usable) read_from_loaded_store();
                 Trial trial = measure(job, 0, trial_bars, *kept);
                 if (trial.spread < current.spread) {
                     improved = true;
@@ -150,6 +159,7 @@ void optimise(Job& job) {
 
     int first_call = 0;
     job.bars_per_system = bars;
+    read_from_loaded_store();
     zuva(job, first_call, job.nsyst, job.bars_per_system, false);
     zuvb(job, 1, job.system_measures, job.ncalls, false);
 }

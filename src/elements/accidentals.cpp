@@ -81,6 +81,169 @@ float accidental_reach(const AccGlyph& g) {
     return reach;
 }
 
+namespace {
+
+// A band of ink of the outline search: its levels, its extent across and
+// the clearance an accidental keeps from it.
+struct Band {
+    float lo = 0, hi = 0, left = 0, right = 0, clearance = 0;
+};
+
+constexpr float kHeadHalfHeight = 0.95f;  // a head covers just under a level above and below
+constexpr float kHeadWidth = 1.05f;
+constexpr float kHeadClear = 0.05f;       // an unshifted accidental keeps its usual gap
+constexpr float kAccidentalClear = 0.12f;
+constexpr float kSentinel = 1000;
+
+bool overlaps(float lo1, float hi1, float lo2, float hi2) { return lo1 < hi2 && lo2 < hi1; }
+
+// The x of the edge segment covering level y, or `none`.
+float edge_at(const std::vector<AccSegment>& edge, float y, float none) {
+    for (const AccSegment& s : edge)
+        if (y >= s.lo && y <= s.hi) return s.x;
+    return none;
+}
+
+// The glyph as bands (anchor at 0, levels relative to its own): its right
+// and left edges cut at every level where either changes.
+std::vector<Band> glyph_bands(const AccGlyph& g) {
+    std::vector<AccSegment> right = segar(g), left = segal(g);
+    std::vector<float> cuts;
+    for (const AccSegment& s : right) cuts.insert(cuts.end(), {s.lo, s.hi});
+    for (const AccSegment& s : left) cuts.insert(cuts.end(), {s.lo, s.hi});
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        if (cuts[i + 1] - cuts[i] < 1e-4f) continue;
+        float mid = 0.5f * (cuts[i] + cuts[i + 1]);
+        float r = edge_at(right, mid, kSentinel), l = edge_at(left, mid, kSentinel);
+        if (r == kSentinel || l == kSentinel) continue;
+        bands.push_back({cuts[i], cuts[i + 1], l, r, kAccidentalClear});
+    }
+    return bands;
+}
+
+struct Outline {
+    // Between sentinel bands far below and far above every chord.
+    std::vector<Band> bands;
+
+    explicit Outline(const std::vector<ChordHead>& heads) {
+        bands.push_back({-kSentinel - 1, -kSentinel, 0, 0, 0});
+        for (const ChordHead& h : heads)
+            bands.push_back({h.level - kHeadHalfHeight, h.level + kHeadHalfHeight, h.left, h.left + kHeadWidth, kHeadClear});
+        bands.push_back({kSentinel, kSentinel + 1, 0, 0, 0});
+    }
+
+    bool fits(const std::vector<Band>& glyph, float level, float x) const {
+        for (const Band& b : glyph)
+            for (const Band& o : bands)
+                if (overlaps(b.lo + level, b.hi + level, o.lo, o.hi) && x + b.right + o.clearance > o.left + 1e-4f &&
+                    x + b.left - o.clearance < o.right - 1e-4f)
+                    return false;
+        return true;
+    }
+
+    // crdacc: the rightmost place, at most its anchor, where accidental a
+    // touches nothing: its anchor, or just left or just right of a band in its way.
+    float place(const ChordAccidental& a) const {
+        std::vector<Band> glyph = glyph_bands(a.glyph);
+        float level = static_cast<float>(a.level);
+        std::vector<float> candidates = {0};
+        for (const Band& b : glyph)
+            for (const Band& o : bands)
+                if (overlaps(b.lo + level, b.hi + level, o.lo, o.hi)) {
+                    candidates.push_back(o.left - o.clearance - b.right);
+                    candidates.push_back(o.right + o.clearance - b.left);
+                }
+        std::sort(candidates.begin(), candidates.end(), std::greater<float>());
+        for (float x : candidates)
+            if (x <= 0 && fits(glyph, level, x)) return x;
+        return candidates.back();
+    }
+
+    void add(const ChordAccidental& a) {
+        float level = static_cast<float>(a.level);
+        for (Band b : glyph_bands(a.glyph)) {
+            b.lo += level;
+            b.hi += level;
+            b.left += a.x;
+            b.right += a.x;
+            bands.insert(bands.end() - 1, b);
+        }
+    }
+
+    // How far left of the stem column the outline reaches.
+    float width() const {
+        float w = 0;
+        for (std::size_t k = 1; k + 1 < bands.size(); ++k) w = std::max(w, -bands[k].left);
+        return w;
+    }
+};
+
+// Places the accidentals in the given order on a copy of the outline; returns its width.
+float place_in_order(const Outline& start, std::vector<ChordAccidental>& acc, const std::vector<std::size_t>& order) {
+    Outline outline = start;
+    for (std::size_t i : order) {
+        acc[i].x = outline.place(acc[i]);
+        outline.add(acc[i]);
+    }
+    return outline.width();
+}
+
+}  // namespace
+
+void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& acc) {
+    // Ranks from the top, and the automatic ones from the top down.
+    std::vector<std::size_t> by_level(acc.size());
+    for (std::size_t i = 0; i < acc.size(); ++i) by_level[i] = i;
+    std::stable_sort(by_level.begin(), by_level.end(),
+                     [&](std::size_t p, std::size_t q) { return acc[p].level > acc[q].level; });
+    for (std::size_t r = 0; r < by_level.size(); ++r) acc[by_level[r]].rank = static_cast<int>(r) + 1;
+    Outline start(heads);
+    std::vector<std::size_t> automatic;
+    for (std::size_t i : by_level) {
+        if (acc[i].manual)
+            start.add(acc[i]);
+        else
+            automatic.push_back(i);
+    }
+    if (automatic.empty()) return;
+    if (start.bands.front().hi != -kSentinel || start.bands.back().lo != kSentinel) {
+        console_line(job, "Ugh0! in crdaccs");
+        stop1(job);
+    }
+    bool in_the_way = automatic.size() != acc.size();
+    for (const ChordHead& h : heads) in_the_way = in_the_way || h.left < 0;
+    std::vector<std::size_t> best;
+    if (automatic.size() == 3 && !in_the_way) {
+        best = {automatic[0], automatic[2], automatic[1]};
+    } else if (automatic.size() > 6) {
+        for (std::size_t lo = 0, hi = automatic.size(); lo < hi;) {
+            best.push_back(automatic[lo++]);
+            if (lo < hi) best.push_back(automatic[--hi]);
+        }
+    } else {
+        // Orders are tried as permutations of the positions in the top-down list.
+        std::vector<std::size_t> positions(automatic.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = k;
+        float narrowest = 0;
+        do {
+            std::vector<std::size_t> order;
+            for (std::size_t k : positions) order.push_back(automatic[k]);
+            float w = place_in_order(start, acc, order);
+            if (best.empty() || w < narrowest - 1e-4f) {
+                narrowest = w;
+                best = order;
+            }
+        } while (std::next_permutation(positions.begin(), positions.end()));
+    }
+    if (best.size() != automatic.size()) {
+        console_line(job, "Oops2!");
+        stop1(job);
+    }
+    place_in_order(start, acc, best);
+}
+
 std::string accsym(Job& job, int code) {
     switch (code) {
         case 1: return "fl";

@@ -52,6 +52,28 @@ std::vector<AccSegment> segal(const AccGlyph& g);
 // How far left of its anchor the glyph's ink reaches, in noteheads.
 float accidental_reach(const AccGlyph& g);
 
+// Automatic placement of a chord's accidentals (`crdaccs`). The heads that
+// stand in the stem's column and left of it are obstacles; each accidental
+// is placed as far right as its right edge allows against the obstacles and
+// the accidentals already placed (`crdacc`), at most at its own anchor.
+// Accidentals shifted by hand keep their place and are obstacles from the
+// start. With exactly three automatic accidentals and nothing else in the
+// way they go top, bottom, middle; otherwise every order is tried (up to six
+// accidentals; beyond, top and bottom alternately inward) and the narrowest
+// is kept, the first of equal ones, starting from the top-down order.
+struct ChordHead {
+    float level = 0;
+    float left = 0;  // noteheads from the stem column's left edge
+};
+struct ChordAccidental {
+    int level = 0;
+    AccGlyph glyph;
+    bool manual = false;  // shifted by hand: x is its shift and stays
+    float x = 0;          // out: the shift, noteheads (negative: left)
+    int rank = 0;         // out: its rank from the top among the chord's accidentals (1 = highest)
+};
+void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& accidentals);
+
 // The accidental of the current note (job.all.ivx, note j) as bar assembly writes
 // it before the note: nothing when it has none or it is not to be printed.
 void main_note_accidental(Job& job, int j, int middle, std::string& text);

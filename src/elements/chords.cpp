@@ -29,68 +29,128 @@ int record_accid(std::uint32_t w1) {
 
 namespace {
 
-void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at);
+using Occupied = std::array<int, 130>;  // per level: 0 free, -1 the main note, k a chord record
 
-// One accidental of a chord: its level and where its shift field lives.
-struct ChordAccidental {
-    int level = 0;
-    int record = 0;  // 0: the main note
-};
+// Seconds: adjacent levels cannot share the stem's column. With the stem up
+// the upper note of each pair goes right of the stem, from the lowest pair
+// up; with the stem down the lower note goes left, from the highest pair
+// down. When the note that must move is the main note (it carries the stem),
+// the two change places: the main note's macro is drawn at its partner's
+// level and the partner's record is drawn beside the stem at the main
+// note's level. Seconds arranged by hand (options r and e) stay as written.
+void arrange_seconds(Job& job, int j, char stem, const Occupied& at) {
+    All& a = job.all;
+    const ChordState& c = job.chord;
+    int v = a.ivx;
+    std::uint32_t& f3 = a.note_flags_3[v][j];
+    std::uint32_t& f5 = a.note_flags_5[v][j];
+    if (btest(f5, nf5::kHeadRightR) || btest(f5, nf5::kHeadLeftE)) return;
+    auto record = [&](int level) -> std::uint32_t& { return a.chord_w1[static_cast<std::size_t>(at[static_cast<std::size_t>(level)])]; };
+    // Levels outside the occupancy table hold no head that could be marked.
+    const int low = std::max(c.chord_low_level, 0);
+    const int high = std::min(c.chord_high_level, static_cast<int>(at.size()) - 1);
+    bool up = stem == 'u';
+    bool any = false;
+    for (int level = up ? low : high; up ? level < high : level > low; level += up ? 1 : -1) {
+        int other = up ? level + 1 : level - 1;  // the note that moves
+        if (at[static_cast<std::size_t>(level)] == 0 || at[static_cast<std::size_t>(other)] == 0) continue;
+        any = true;
+        int side = up ? chord1::kHeadRight : chord1::kHeadLeft;
+        if (at[static_cast<std::size_t>(other)] == -1) {
+            ibset(f3, up ? nf3::kHeadRight : nf3::kHeadLeft);
+            ibset(record(level), side);
+        } else {
+            ibset(record(other), side);
+        }
+        level = other;  // the search goes on two levels further
+    }
+    if (any) ibset(f5, up ? nf5::kHeadRightR : nf5::kHeadLeftE);
+}
 
-// Places the accidentals of the chord prepared in job.chord so that none
-// touches another: from the top down, each goes into the first column (1.1
-// noteheads apart, right to left) whose accidentals are at least a sixth
-// above it. Columns start one notehead further left when heads stand left of
-// the stem. Accidentals shifted by hand, and chords with option "Ao", keep
-// their places.
+// Where record w1's head is drawn: its level, or the main note's when the
+// main note changed places with it.
+int drawn_record_level(std::uint32_t w1, std::uint32_t f3, int main_level) {
+    int level = record_level(w1);
+    if (btest(f3, nf3::kHeadRight) && level == main_level - 1) return main_level;
+    if (btest(f3, nf3::kHeadLeft) && level == main_level + 1) return main_level;
+    return level;
+}
+
+// Where the main note's macro draws its head.
+int drawn_main_level(std::uint32_t f3, int main_level) {
+    if (btest(f3, nf3::kHeadRight)) return main_level - 1;
+    if (btest(f3, nf3::kHeadLeft)) return main_level + 1;
+    return main_level;
+}
+
+// The stored form of an automatic shift; 0 (none) for no shift.
+int shift_field(float x) { return static_cast<int>(std::lround((x + 5.35f) * 20)); }
+
+// Places the accidentals of the chord prepared in job.chord by the outline
+// search, unless the chord has option "Ao".
 void place_accidentals(Job& job, int j) {
     All& a = job.all;
     const ChordState& c = job.chord;
     int v = a.ivx;
     std::uint32_t& f3 = a.note_flags_3[v][j];
-    if (btest(f3, nf3::kAccA_o)) return;
-    std::vector<ChordAccidental> list;
-    bool left_heads = btest(a.note_flags_5[v][j], nf5::kHeadLeftE);
-    if (igetbits(f3, 3, nf3::kAccid) != 0 && !btest(f3, nf3::kOptI)) {
-        if (igetbits(f3, 7, nf3::kAccHShift) != 0) return;
-        list.push_back({a.note_level[v][j], 0});
+    int main_level = a.note_level[v][j];
+    bool big = chord_accidental_big(job);
+    std::vector<ChordHead> heads;
+    float main_left = btest(a.note_flags_2[v][j], nf2::kOptE) ? -1.0f : 0.0f;
+    if (!btest(a.note_flags_2[v][j], nf2::kOptR))
+        heads.push_back({static_cast<float>(drawn_main_level(f3, main_level)), main_left});
+    std::vector<ChordAccidental> acc;
+    std::vector<int> owner;  // 0 the main note, else its record
+    int code = igetbits(f3, 3, nf3::kAccid);
+    if (code != 0 && !btest(f3, nf3::kOptI)) {
+        if (big) ibset(f3, nf3::kBigAccid);
+        int field = igetbits(f3, 7, nf3::kAccHShift);
+        ChordAccidental m;
+        m.level = main_level;
+        m.glyph = AccGlyph{code, true, btest(a.note_flags_5[v][j], nf5::kOptC)};
+        m.manual = field != 0;
+        m.x = m.manual ? static_cast<float>(field) / 20 - 5.35f : 0;
+        acc.push_back(m);
+        owner.push_back(0);
     }
     for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-        left_heads = left_heads || btest(w1, chord1::kHeadLeft);
+        if (!btest(w1, chord1::kHeadRight))
+            heads.push_back({static_cast<float>(drawn_record_level(w1, f3, main_level)),
+                             btest(w1, chord1::kHeadLeft) ? -1.0f : 0.0f});
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-        if (igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift) != 0) return;
-        list.push_back({record_level(w1), k});
+        int field = igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift);
+        ChordAccidental r;
+        r.level = record_level(w1);
+        r.glyph = AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)};
+        r.manual = field != 0;
+        r.x = r.manual ? static_cast<float>(field) / 20 - 5.35f : 0;
+        acc.push_back(r);
+        owner.push_back(k);
     }
-    if (list.size() < 2 && !left_heads) return;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ChordAccidental& x, const ChordAccidental& y) { return x.level > y.level; });
-    std::vector<int> column_low;  // lowest level placed in each column so far
-    for (const ChordAccidental& acc : list) {
-        std::size_t col = 0;
-        while (col < column_low.size() && column_low[col] - acc.level < 6) ++col;
-        if (col == column_low.size())
-            column_low.push_back(acc.level);
-        else
-            column_low[col] = acc.level;
-        float x = -1.1f * static_cast<float>(col) - (left_heads ? 1.0f : 0.0f);
-        if (x == 0) continue;
-        if (x < -5.35f) {
+    if (acc.empty()) return;
+    // The outlines are those of the full-size glyphs: with option "As" the
+    // glyphs may come out smaller, never wider.
+    if (!btest(f3, nf3::kAccA_o)) crdaccs(job, heads, acc);
+    for (std::size_t i = 0; i < acc.size(); ++i) {
+        int k = owner[i];
+        if (k > 0) setbits(job, a.chord_w2[static_cast<std::size_t>(k)], 3, chord2::kAccRank, std::min(acc[i].rank, 7));
+        if (acc[i].manual || btest(f3, nf3::kAccA_o) || std::fabs(acc[i].x) < 0.025f) continue;
+        if (acc[i].x < -5.35f) {
             console_empty(job);
             console_line(job, "WARNING: auto-generated accidental shift too big for ZUV, ignoring");
             continue;
         }
-        int field = static_cast<int>(std::lround((x + 5.35f) * 20));
-        if (acc.record == 0)
-            setbits(job, f3, 7, nf3::kAccHShift, field);
+        if (k == 0)
+            setbits(job, f3, 7, nf3::kAccHShift, shift_field(acc[i].x));
         else
-            setbits(job, a.chord_w2[static_cast<std::size_t>(acc.record)], 7, chord2::kAccHShift, field);
+            setbits(job, a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift, shift_field(acc[i].x));
     }
 }
 
 }  // namespace
 
-bool chord_accidental_big(const Job&) { return false; }
+bool chord_accidental_big(const Job& job) { return job.p2opt.option_s == 0; }
 
 void precrd(Job& job, int j, char stem) {
     All& a = job.all;
@@ -110,8 +170,7 @@ void precrd(Job& job, int j, char stem) {
     int main_level = a.note_level[v][j];
     c.chord_low_level = c.chord_high_level = main_level;
     c.chord_last = c.chord_first;
-    // Occupied levels: 0 free, -1 the main note, k a chord record.
-    std::array<int, 130> at{};
+    Occupied at{};
     if (main_level >= 1 && main_level <= 127) at[static_cast<std::size_t>(main_level)] = -1;
     for (int k = c.chord_first; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[k];
@@ -122,53 +181,14 @@ void precrd(Job& job, int j, char stem) {
         c.chord_high_level = std::max(c.chord_high_level, level);
         if (level >= 1 && level <= 127 && at[static_cast<std::size_t>(level)] == 0) at[static_cast<std::size_t>(level)] = k;
     }
-
-    // Seconds: the heads of adjacent levels go beside the stem, unless arranged by hand.
+    // A chord is arranged once; bar assembly asks for it before the bar (to
+    // measure the room in front of it) and again when it writes the note.
+    std::size_t first = static_cast<std::size_t>(c.chord_first);
+    if (first < c.prepared.size() && c.prepared[first]) return;
+    if (first < c.prepared.size()) c.prepared[first] = true;
     arrange_seconds(job, j, stem, at);
     place_accidentals(job, j);
 }
-
-namespace {
-
-void arrange_seconds(Job& job, int j, char stem, const std::array<int, 130>& at) {
-    All& a = job.all;
-    const ChordState& c = job.chord;
-    int v = a.ivx;
-    std::uint32_t& f5 = a.note_flags_5[v][j];
-    if (btest(f5, nf5::kHeadRightR) || btest(f5, nf5::kHeadLeftE)) return;
-    // The main note carries the stem and stays in its column; only chord-note
-    // heads are moved (a second whose moving head is the main note stays as written).
-    auto mark = [&](int level, bool right) {
-        int who = at[static_cast<std::size_t>(level)];
-        if (who > 0) ibset(a.chord_w1[static_cast<std::size_t>(who)], right ? chord1::kHeadRight : chord1::kHeadLeft);
-    };
-    // Levels outside the occupancy table hold no head that could be marked.
-    const int low = std::max(c.chord_low_level, 0);
-    const int high = std::min(c.chord_high_level, static_cast<int>(at.size()) - 1);
-    if (stem == 'u') {
-        bool any = false;
-        for (int level = low; level < high; ++level) {
-            if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level + 1)] != 0) {
-                mark(level + 1, true);
-                any = true;
-                ++level;
-            }
-        }
-        if (any) ibset(f5, nf5::kHeadRightR);
-    } else {
-        bool any = false;
-        for (int level = high; level > low; --level) {
-            if (at[static_cast<std::size_t>(level)] != 0 && at[static_cast<std::size_t>(level - 1)] != 0) {
-                mark(level - 1, false);
-                any = true;
-                --level;
-            }
-        }
-        if (any) ibset(f5, nf5::kHeadLeftE);
-    }
-}
-
-}  // namespace
 
 void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
     All& a = job.all;
@@ -182,15 +202,23 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
     for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
         std::uint32_t w2 = a.chord_w2[static_cast<std::size_t>(k)];
-        int level = record_level(w1);
-        if (btest(f3, nf3::kHeadRight) && level == main_level - 1) level = main_level;
-        if (btest(f3, nf3::kHeadLeft) && level == main_level + 1) level = main_level;
+        int pitch = record_level(w1);
+        int level = drawn_record_level(w1, f3, main_level);
+        // The accidental stands at the note's own pitch, also where its
+        // head changed places with the main note's.
         int code = record_accid(w1);
         if (code != 0 && !btest(w1, chord1::kAccidHidden)) {
             int hfield = igetbits(w2, 7, chord2::kAccHShift);
             int vfield = igetbits(w2, 6, chord2::kAccVShift);
             std::uint32_t word = static_cast<std::uint32_t>(code);
-            doacc(job, hfield == 0 ? -107 : hfield - 107, vfield, text, word, level, middle, btest(w1, chord1::kOptC));
+            if (chord_accidental_big(job)) word |= 1u << nf3::kBigAccid;
+            doacc(job, hfield == 0 ? -107 : hfield - 107, vfield, text, word, pitch, middle, btest(w1, chord1::kOptC));
+        }
+        // A dot shifted by hand, written as for a main note (just before the head).
+        if (btest(w1, chord1::kDotShift)) {
+            float x = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftX) - 64) / 10;
+            float y = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftY) - 64) / 10;
+            text += dotmov_text(x, y, double_dot ? 1 : 0);
         }
         std::string macro;
         if (dur == 128) {
@@ -212,7 +240,7 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
             orn.note = j;
             orn.chord_note = true;
             orn.orn = w3;
-            orn.level = level;
+            orn.level = pitch;
             orn.dur = dur;
             orn.middle = middle;
             orn.stem = stem_of_chord;
@@ -229,7 +257,7 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
             arp.time = a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
             arp.voice = v;
             arp.note = j;
-            arp.level = level;
+            arp.level = pitch;
             arp.middle = middle;
             text += putarp_text(job, arp);
         }

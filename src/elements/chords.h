@@ -2,7 +2,10 @@
 // the main note is drawn and written as zero-width heads beside it.
 #pragma once
 
+#include <array>
 #include <string>
+
+#include "common/limits.h"
 
 namespace zuv {
 
@@ -12,9 +15,11 @@ struct Job;
 struct ChordState {
     int chord_first = 0, chord_last = 0;  // records of the chord
     int chord_low_level = 0, chord_high_level = 0;
+    std::array<bool, kMaxChordNotes + 2> prepared{};  // by first record: seconds and accidentals arranged
 };
 
-// Whether chord notes' accidentals ask for the full-size glyphs.
+// Whether the accidentals of chords take the full-size glyphs ("\\bigsh"
+// and the others): always, unless option "As" leaves the size to MusiXTeX.
 bool chord_accidental_big(const Job& job);
 
 // Finds the chord records of main note j of the current voice, the chord's

@@ -251,8 +251,13 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         TexPieces body;
         body += correction;
         if (place == GracePlace::AfterNote) {
-            text += "\\bsk";
-            for (std::string& piece : slur_from_main.items) text += std::move(piece);
+            // \gaft steps back to the main note itself; only a slur from
+            // the main note needs the position there first.
+            if (!slur_from_main.items.empty()) {
+                text += "\\bsk";
+                for (std::string& piece : slur_from_main.items) text += std::move(piece);
+                text += "\\sk";
+            }
             text += "\\gaft{1.5}{";
             int i = g.grace_first[at(k)];
             space_after_pt = (1.3333f + (g.grace_accid[at(i)] != 0 ? 0.5f : 0.0f)) * u;
@@ -266,7 +271,6 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         if (after_slur) slur_end_after(job, k, main, body);
         for (std::string& piece : body.items) text += std::move(piece);
         text += "}";
-        if (place == GracePlace::AfterNote) text += "\\sk";
         octave = before_group;
         return k;
     }

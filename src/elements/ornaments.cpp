@@ -459,12 +459,12 @@ void putshft(Job& job, int j, bool start, OutLine& line) {
 
 // ---- Dot shifts ----
 
-void dotmov(Job& job, float x, float y, int s, OutLine& line) {
-    addstr(job,
-           "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{" + fmt_short1(x) + "}{" + fmt_short1(y) + "}" +
-               std::to_string(s) + "}\\makeatother",
-           line);
+std::string dotmov_text(float x, float y, int s) {
+    return "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{" + fmt_short1(x) + "}{" + fmt_short1(y) + "}" +
+           std::to_string(s) + "}\\makeatother";
 }
+
+void dotmov(Job& job, float x, float y, int s, OutLine& line) { addstr(job, dotmov_text(x, y, s), line); }
 
 void main_note_dot_shift(Job& job, int j, OutLine& line) {
     const All& a = job.all;

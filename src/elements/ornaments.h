@@ -103,6 +103,8 @@ void putshft(Job& job, int j, bool start, OutLine& line);
 
 // A shifted dot: "\makeatletter\def\C@Point#1#2{\ZUVpt{x}{y}s}\makeatother".
 void dotmov(Job& job, float x, float y, int s, OutLine& line);
+// The text dotmov appends.
+std::string dotmov_text(float x, float y, int s);
 // dotmov for main note j of the current voice when its dot is shifted
 // (note_flags_5 bit 19), with the voice's dot-shift entry of that note.
 void main_note_dot_shift(Job& job, int j, OutLine& line);

@@ -671,6 +671,14 @@ void comment(Job& job) {
     scan2::skip_line(job);
 }
 
+// Bar length of a meter change. The denominators 16, 32 and 64 are the note
+// values they name, as pass 1 reads them; the others are duration codes.
+int meter_bar_length(Job& job, int num, int den) {
+    if (den == 2) return num * 32;
+    if (den == 16 || den == 32 || den == 64) return num * (64 / den);
+    return num * ifnodur(job, den, ' ');
+}
+
 // "m": a new timing meter and printed meter.
 void meter_change(Job& job) {
     All& a = job.all;
@@ -682,7 +690,7 @@ void meter_change(Job& job) {
     a.meter_den = den;
     a.print_meter_num = pnum;
     a.print_meter_den = pden;
-    a.lenbar = num * (den == 2 ? 32 : ifnodur(job, den, ' '));
+    a.lenbar = meter_bar_length(job, num, den);
     a.bar_len_cur = a.lenbar;
     a.pickup_len = 0;
     scan2::skip_to_blank(job);
@@ -698,10 +706,12 @@ void key_symbol(Job& job) {
     int n1 = nint(first);
     int n2 = nint(second);
     if (n1 == 0) {
+        // The MIDI file takes the new key from this point of the block on.
+        a.key_before_change = a.key;
+        a.key_change_time = a.voice_time[a.ivx];
         a.key = n2 + a.key_offset;
         // The next note carries it, also inside a bar: bar assembly writes it there.
         ibset(a.note_flags_2[a.ivx][a.nn[a.ivx] + 1], nf2::kKeyChange);
-        midi_key_change(job);
     } else {
         a.transposition = n1;
         a.key_offset = n2 - job.header2.key;

@@ -98,6 +98,8 @@ struct All {
     int transposition = 0;            // diatonic steps
     int key_offset = 0;               // key change from a transposition
     int key = 0;                      // key in force, sharps positive
+    int key_change_time = -1;         // the block's key change: its time in the block (64ths), -1 none
+    int key_before_change = 0;        // the key in force before it
     int two_voice_staves = 0;         // staves of this block with a second voice
     int sticky_shrink_code = 0;       // stem shortening code of the sticky mode
     bool repeat_at_end = false;       // an "R" after voice 1's last note read so far
@@ -272,6 +274,7 @@ constexpr int kDotShiftX = 0;         // width 7: tenths + 64
 constexpr int kDotShiftY = 7;         // width 7: tenths + 64
 constexpr int kAccVShift = 14;        // width 6: + 32
 constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
+constexpr int kAccRank = 27;          // width 3: rank of the accidental from the top in its chord
 }  // namespace chord2
 
 inline int chord_voice(std::uint32_t w1) {

@@ -24,17 +24,15 @@ int ticks_of(float dur64) { return static_cast<int>(std::lround(dur64 * static_c
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
 
+// A track's buffer starts with room for kMidiTrackBytes and grows as a long
+// piece needs: a MIDI track may be far longer, and no event is dropped.
 void put_byte(Job& job, int t, int byte) {
     MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
-    if (tr.bytes.size() < static_cast<std::size_t>(kMidiTrackBytes) + 1)
-        tr.bytes.assign(static_cast<std::size_t>(kMidiTrackBytes) + 1, 0);
-    if (tr.imidi >= kMidiTrackBytes) {
-        console_empty(job);
-        console_line(job, "MIDI track " + fmt_int(t) + " needs more than " + fmt_int(kMidiTrackBytes) +
-                              " bytes, stopping");
-        stop_at_line(job, pass2_line(job));
-    }
-    tr.bytes[static_cast<std::size_t>(++tr.imidi)] = static_cast<std::uint8_t>(byte & 0xFF);
+    std::size_t next = static_cast<std::size_t>(tr.imidi) + 1;
+    if (tr.bytes.size() <= next)
+        tr.bytes.resize(std::max(2 * tr.bytes.size(), static_cast<std::size_t>(kMidiTrackBytes) + 1), 0);
+    tr.imidi += 1;
+    tr.bytes[next] = static_cast<std::uint8_t>(byte & 0xFF);
     tr.bytes_reached = std::max(tr.bytes_reached, tr.imidi);
 }
 
@@ -205,6 +203,22 @@ void bring_up_to_time(Job& job) {
     }
 }
 
+// Start of the bar being written within its block (64ths).
+int bar_start_in_block(const All& a) {
+    int bar_end = a.bar_in_block * a.lenbar + a.pickup_len;
+    if (a.pickup_len > 0) bar_end -= a.lenbar;
+    return bar_end - a.bar_len_cur;
+}
+
+// The key the MIDI pitches of the current note use: a key change of the block
+// takes effect at its own time.
+int key_at_current_note(const Job& job) {
+    const All& a = job.all;
+    if (a.key_change_time < 0) return a.key;
+    float t = static_cast<float>(bar_start_in_block(a)) + a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
+    return t + 0.001f < static_cast<float>(a.key_change_time) ? a.key_before_change : a.key;
+}
+
 // The bar being written is the block's multibar rest.
 bool multibar_rest_bar(const All& a) { return a.mbrest_bar > 0 && a.mbrest_bar == a.bar_in_block && a.mbrest_len > 1; }
 
@@ -260,16 +274,6 @@ int midi_pitch(Job& job, int t, int level, int acc, int key) {
     return pitch + m.track_transpose[static_cast<std::size_t>(t)];
 }
 
-void chkimidi(Job& job, int track) {
-    const Commidi& m = job.commidi;
-    if (track < 0 || track >= kMidiTrackSlots || m.track[static_cast<std::size_t>(track)].imidi < kMidiTrackBytes) return;
-    console_empty(job);
-    console_line(job, "Midi file is too long! It will be corrupted or worse");
-    std::string counts = "imidi:  ";
-    for (int t = 0; t <= 3; ++t) counts += fmt_i(m.track[static_cast<std::size_t>(t)].imidi, 8);
-    console_line(job, counts);
-}
-
 void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool rest, bool filler) {
     Commidi& m = job.commidi;
     if (track < 0 || track >= kMidiTrackSlots) return;
@@ -296,7 +300,6 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
             tr.carried_found.count = 0;
         }
     }
-    chkimidi(job, track);
 }
 
 void midievent(Job& job, char kind, int value, int value2) {
@@ -336,7 +339,6 @@ void midievent(Job& job, char kind, int value, int value2) {
         put_byte(job, t, 0);
     }
     m.midi_last_time = m.midi_time;
-    chkimidi(job, t);
 }
 
 int midi_track_of_voice(const Job& job, int voice) {
@@ -461,10 +463,11 @@ void midi_note(Job& job, int voice, int note) {
     if (t < 0 || t >= job.commidi.track_count) return;
     All& a = job.all;
     float dur = fnote2(job, voice, note);
+    int key = key_at_current_note(job);
     if (btest(a.note_flags_5[voice][note], nf5::kRest)) {
         // The multibar rest stands for all its bars.
         if (multibar_rest_bar(a)) dur *= static_cast<float>(a.mbrest_len);
-        addmidi(job, t, 0, 0, a.key, dur, true, false);
+        addmidi(job, t, 0, 0, key, dur, true, false);
         return;
     }
     if (btest(a.note_flags_2[voice][note], nf2::kHasChord)) {
@@ -475,11 +478,11 @@ void midi_note(Job& job, int voice, int note) {
             int acc = 0;
             if (btest(w1, chord1::kHasAccid))
                 acc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
-            addmidi(job, t, igetbits(w1, 7, chord1::kLevel), acc, a.key, dur, false, false);
+            addmidi(job, t, igetbits(w1, 7, chord1::kLevel), acc, key, dur, false, false);
         }
         job.commidi.collecting = false;
     }
-    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], 3, nf3::kAccid), a.key, dur,
+    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], 3, nf3::kAccid), key, dur,
             false, false);
 }
 
@@ -487,6 +490,16 @@ void midi_bar_end(Job& job) {
     if (!midi_collecting(job)) return;
     Commidi& m = job.commidi;
     const All& a = job.all;
+    // The block's key change, at its time in this bar (a change after the
+    // block's last note comes at the end of its last bar).
+    int start = bar_start_in_block(a);
+    bool last_bar = a.bar_in_block == a.bar_count_blk;
+    if (a.key_change_time >= start && (a.key_change_time < start + a.bar_len_cur || last_bar)) {
+        int bar_time = m.midi_time;
+        m.midi_time += kTicksPer64th * std::min(a.key_change_time - start, a.bar_len_cur);
+        midievent(job, 'k', a.key, 0);
+        m.midi_time = bar_time;
+    }
     m.midi_time += kTicksPer64th * a.bar_len_cur * (multibar_rest_bar(a) ? a.mbrest_len : 1);
     if (job.p2drv.first_block && a.pickup_len > 0 && a.bar_in_block == 1)
         midievent(job, 'm', a.meter_den * a.lenbar / 64, a.meter_den);
@@ -501,10 +514,6 @@ void midi_bar_end(Job& job) {
 
 void midi_meter_change(Job& job) {
     if (midi_collecting(job)) midievent(job, 'm', job.all.meter_num, job.all.meter_den);
-}
-
-void midi_key_change(Job& job) {
-    if (midi_collecting(job)) midievent(job, 'k', job.all.key, 0);
 }
 
 void midi_ties_new_note(Job& job) {

@@ -7,10 +7,7 @@
 // and the driver has assigned the voice tracks (so the silent runs of the
 // layout optimiser collect nothing); callers need not test `midi_on`.
 //
-// A track holds at most 24576 bytes. When a track is full the warning
-// "Midi file is too long! ..." is shown after the event that filled it, and
-// the next byte that would go beyond the buffer stops the run with a message
-// naming the track, so nothing is written past the table.
+// A track's buffer grows with the piece: every event of a long piece is kept.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +41,9 @@ void midi_note(Job& job, int voice, int note);
 void midi_bar_end(Job& job);
 
 // The pass-2 reader, on a meter change "m" (after meter_num and meter_den are
-// set) and on a key change "K" (after the new key is set).
+// set). A key change "K" reaches the file at its own time, from the bar end
+// (midi_bar_end).
 void midi_meter_change(Job& job);
-void midi_key_change(Job& job);
 
 // Slur and tie drawing, for entries that are plain ties "t" or slurs without a
 // letter: midi_ties_new_note when the note's entries are first looked at, then
@@ -74,9 +71,6 @@ void midievent(Job& job, char kind, int value, int value2);
 // Semitone shift of an accidental code: flat -1, sharp +1, natural 0,
 // 4 gives 0, double flat -2, double sharp +2.
 int iashft(int acc);
-
-// The overflow warning once track t is full.
-void chkimidi(Job& job, int track);
 
 // MIDI pitch of a note at `level` in `key` on `track`, as addmidi computes it
 // (it records and looks up the track's accidentals).

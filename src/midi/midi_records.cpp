@@ -27,8 +27,8 @@ void midi_reset_events(Commidi& m) {
     for (MidiTrack& t : m.track) {
         // A buffer that is there already needs clearing only as far as bytes were stored.
         auto bytes = std::move(t.bytes);
-        if (bytes.size() == size)
-            std::fill_n(bytes.begin(), std::min(size, static_cast<std::size_t>(t.bytes_reached) + 1), 0);
+        if (bytes.size() >= size)
+            std::fill_n(bytes.begin(), std::min(bytes.size(), static_cast<std::size_t>(t.bytes_reached) + 1), 0);
         else
             bytes = decltype(bytes)(size);
         t = MidiTrack{};

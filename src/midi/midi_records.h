@@ -54,7 +54,8 @@ struct ZeroedAllocator {
 // The events of one track and what is needed to go on adding to it.
 struct MidiTrack {
     int imidi = 0;                    // bytes stored so far (positions 1..imidi)
-    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> bytes;  // kMidiTrackBytes + 1 elements, position 0 unused
+    // At least kMidiTrackBytes + 1 elements (it grows), position 0 unused.
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> bytes;
     int bytes_reached = 0;            // the highest position stored since the buffer was cleared
     float rest_pending = 0;           // rest (64th notes) not yet written
     MidiAccidentals bar_acc;          // accidentals in force in the current bar

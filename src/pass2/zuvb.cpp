@@ -14,6 +14,7 @@
 #include "common/reset.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "elements/chords.h"
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
@@ -94,6 +95,8 @@ void reset_pass2_block(Job& job) {
     job.comtrill.trill_count = 0;
     job.comtrill.orn_shift_count = 0;
     job.all.chord_count = 0;
+    job.all.key_change_time = -1;
+    job.chord = ChordState{};
     job.comdyn.dyn_count = 0;
     job.comdyn.dyn_text_count = 0;
     job.comfig.fig_count = 0;

@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                      set4(a, nf4::kStemUp);
                  },
                  "\\cu{'g}"},
-        NoteCase{"HeadShiftedLeftDecidesTheStemOneHigher", 16, 34, false,
-                 [](All& a) { ibset(a.note_flags_3[1][1], nf3::kHeadLeft); }, "\\ql{'a}"},
+        // A main note that changed places with the upper note of a second.
+        NoteCase{"HeadShiftedLeftIsDrawnOneHigher", 16, 34, false,
+                 [](All& a) { ibset(a.note_flags_3[1][1], nf3::kHeadLeft); }, "\\ql{'b}"},
         NoteCase{"ThirtySecond", 2, 33, false, nullptr, "\\cccu g"},
         NoteCase{"Breve", 128, 29, false, nullptr, "\\breve c"},
         NoteCase{"QuarterRest", 16, 0, true, nullptr, "\\qp"},

@@ -194,21 +194,17 @@ TEST(MidiFile, NoFileWithoutMidiCommands) {
     EXPECT_EQ(r.console.find("Writing a.mid"), std::string::npos);
 }
 
-// 20 blocks of six bars of 32nd notes on one line each: the voice track
-// overflows in block 17 (lines 102 to 107, bars 97 to 102); the stop leaves
-// the block's line in zuvaerr.dat and no MIDI or TeX file.
-TEST(MidiFile, ATrackTooLongStopsAtItsBlock) {
-    std::string score = "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nIt120\n";
-    std::string bar = "c34";
-    for (int k = 1; k < 32; ++k) bar += " d";
-    for (int b = 0; b < 20; ++b)
-        for (int k = 0; k < 6; ++k) score += bar + (k == 5 ? " /\n" : " |\n");
+// A chord of 22 notes is more than the MIDI writer takes: the stop in pass 2
+// leaves the chord's line in zuvaerr.dat and no MIDI or TeX file.
+TEST(MidiFile, TooManyChordNotesStopAtTheirLine) {
+    std::string chord = "It120 c04";
+    for (int k = 0; k < 3; ++k) chord += " zd ze zf zg za zb zc+";
     Scratch s;
-    s.write("a.zuv", score);
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n% the chord\n" + chord + " zd /\n");
     auto r = s.run({"a"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.console.find(" MIDI track 0 needs more than 24576 bytes, stopping\n"), std::string::npos) << r.console;
-    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("   107\n"));
+    EXPECT_NE(r.console.find("\n 21 chord notes is too many for midi processor\n"), std::string::npos) << r.console;
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     6\n"));
     EXPECT_FALSE(s.exists("a.mid"));
     EXPECT_FALSE(s.exists("a.tex"));
 }
@@ -237,6 +233,15 @@ const std::vector<MidiCase> kMidiCases = {
      kMidiTwoStaves + "It120 c0 //\ne0 /\ng0 /\nrm3 /\nrm3 /\nc0 //\ne0 /\ng0 /\n", 3,
      {"3, 0, Note_on_c, 1, 52, 127", "3, 950, Note_off_c, 1, 52, 0", "3, 3840, Note_on_c, 1, 52, 127",
       "3, 4790, Note_off_c, 1, 52, 0"}},
+    {"a key change in the middle of a bar sounds from there on",
+     kMidiOneStaff + "It120 f24 f | f K+0+1 f /\n", 2,
+     {"2, 0, Note_on_c, 0, 65, 127", "2, 470, Note_off_c, 0, 65, 0", "2, 480, Note_on_c, 0, 65, 127",
+      "2, 950, Note_off_c, 0, 65, 0", "2, 960, Note_on_c, 0, 65, 127", "2, 1430, Note_off_c, 0, 65, 0",
+      "2, 1440, Note_on_c, 0, 66, 127", "2, 1910, Note_off_c, 0, 66, 0"}},
+    {"the key change's event stands at its time", kMidiOneStaff + "It120 f24 f | f K+0+1 f /\nf04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 1440, Key_signature, 1, \"major\""}, "Key_signature"},
+    {"a key change at a bar line of the block", kMidiOneStaff + "It120 f04 | K+0-1 b04 /\n", 1,
+     {"1, 0, Key_signature, 0, \"major\"", "1, 960, Key_signature, -1, \"major\""}, "Key_signature"},
 };
 
 TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
@@ -252,6 +257,33 @@ TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
             if (l.find(c.kind) != std::string::npos) events.push_back(l);
         EXPECT_EQ(events, c.events);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 500 bars of eighths fill one track with 32000 bytes: both files are written
+// and the MIDI file holds every note (the fixture is also typeset).
+TEST(MidiFile, LongPieceKeepsEveryNote) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/long_piece.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(s.exists("a.tex"));
+    EXPECT_NE(r.console.find("  Bytes used: 32000    21\n"), std::string::npos) << r.console;
+    std::vector<std::string> on, off;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2)) {
+        if (l.find("Note_on_c") != std::string::npos) on.push_back(l);
+        if (l.find("Note_off_c") != std::string::npos) off.push_back(l);
+    }
+    ASSERT_EQ(on.size(), 4000u);
+    EXPECT_EQ(off.size(), 4000u);
+    EXPECT_EQ(on.front(), "2, 0, Note_on_c, 0, 60, 127");
+    // The last bar's last eighth: 499 bars and seven eighths in.
+    EXPECT_EQ(on.back(), "2, 479880, Note_on_c, 0, 67, 127");
+    EXPECT_EQ(off.back(), "2, 479990, Note_off_c, 0, 67, 0");
 }
 
 }  // namespace

@@ -53,6 +53,30 @@ TEST(OptimiserE2e, EveryTrialRepeatsAWarningOfTheInput) {
     EXPECT_EQ(warnings, 5u) << r.console;
 }
 
+// Lines of a file included with AR are read once into the layout, however
+// many trials read the input: the result is that of the same lines written
+// in the score itself.
+TEST(OptimiserE2e, AnIncludedFileGivesTheLayoutOfItsLinesWrittenInPlace) {
+    const std::string header = "1 1 4 4 4 4 0 0 1 2 20 0\nPiano\nt\n./\n";
+    const std::string included = "c44 d e f | g4 a b c | d e f g | a b c d | e f g a /\n";
+    const std::string rest = "b44 c d e /\nf4 g a b | c d e f | g a b c /\n";
+    Scratch inline_score, with_include;
+    inline_score.write("a.zuv", header + included + rest);
+    with_include.write("part.zuv", included);
+    with_include.write("a.zuv", header + "ARpart.zuv\n" + rest);
+    auto written = inline_score.run({"-o", "a"});
+    auto read = with_include.run({"-o", "a"});
+    ASSERT_EQ(written.status, 0) << written.console;
+    ASSERT_EQ(read.status, 0) << read.console;
+    auto report = [](const std::string& console) {
+        std::size_t from = console.find(" Optimum located");
+        return console.substr(from, console.find(" Starting first ZUV pass", from) - from);
+    };
+    EXPECT_EQ(report(read.console), report(written.console));
+    EXPECT_NE(report(read.console).find("Final bars/system:\n       4  5\n"), std::string::npos) << read.console;
+    EXPECT_EQ(with_include.read("a.tex"), inline_score.read("a.tex"));
+}
+
 TEST(OptimiserE2e, NeedsAPageCount) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 0 2 20 0\nPiano\nt\n./\nc0 | d0 | e0 /\n");

@@ -336,6 +336,18 @@ TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
                                 "\\def\\raisebarno{3.5\\internote}%"}));
 }
 
+// A meter change to sixteenths, written with the denominator 16, has the bar
+// length pass 1 gave it.
+TEST(Pass2, MeterChangeToSixteenthsKeepsItsBarLength) {
+    Scratch s;
+    s.write("a.zuv", kOneStaff + "c44 d e f /\nm3/16/3/16 c14 d e | f g a /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\generalmeter{\\meterfrac{3}{16}}%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3"}));
+}
+
 // Options with a number (AI, Ai, Aa) take it right after their letter, in
 // both passes: a one-digit number is read, not skipped.
 TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {

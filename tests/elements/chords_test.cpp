@@ -48,9 +48,15 @@ TEST(Chords, NotesOfATriadAreZeroWidthHeads) {
     ChordJob c;
     c.add(31);
     c.add(33, 2);
-    EXPECT_EQ(c.draw('u'), "\\zq e\\sh g\\zq g");
+    EXPECT_EQ(c.draw('u'), "\\zq e\\bigsh g\\zq g");
     EXPECT_EQ(c.job.chord.chord_low_level, 29);
     EXPECT_EQ(c.job.chord.chord_high_level, 33);
+    // With option As the accidentals of chords take MusiXTeX's own size, as elsewhere.
+    ChordJob small;
+    small.job.p2opt.option_s = 1;
+    small.add(31);
+    small.add(33, 2);
+    EXPECT_EQ(small.draw('u'), "\\zq e\\sh g\\zq g");
 }
 
 TEST(Chords, SecondsPutTheUpperHeadRightWithStemUpAndTheLowerLeftWithStemDown) {
@@ -82,16 +88,70 @@ TEST(Chords, MissingRecordIsAnInternalError) {
 namespace zuv {
 namespace {
 
-TEST(Chords, AccidentalsOfAChordStandInColumnsFromTheTopDown) {
+TEST(Chords, AccidentalsOfAChordArePlacedTopBottomMiddle) {
     ChordJob c;
     setbits(c.job, c.job.all.note_flags_3[1][1], 3, nf3::kAccid, 2);  // c sharp (main note, level 29)
     c.add(31, 2);                                                     // e sharp
     c.add(36, 1);                                                     // c' flat, a sixth and more above
-    // The flat on top takes the first column, the e sharp (a fifth below it) the
-    // second; the main note's sharp, a seventh below the flat, shares the first.
-    EXPECT_EQ(c.draw('u'), "\\loffset{1.10}{\\sh e}\\zq e\\fl{'c}\\zq c");
+    // The flat on top and the sharp at the bottom stay at their notes; the
+    // middle sharp goes left of the lower one, which it would touch.
+    EXPECT_EQ(c.draw('u'), "\\loffset{.90}{\\bigsh e}\\zq e\\bigfl{'c}\\zq c");
     EXPECT_EQ(igetbits(c.job.all.note_flags_3[1][1], 7, nf3::kAccHShift), 0);
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), static_cast<int>(std::lround((-1.1f + 5.35f) * 20)));
+    EXPECT_TRUE(btest(c.job.all.note_flags_3[1][1], nf3::kBigAccid));
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), static_cast<int>(std::lround((-0.9f + 5.35f) * 20)));
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 3, chord2::kAccRank), 2);
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], 3, chord2::kAccRank), 1);
+}
+
+TEST(Chords, AHandShiftedAccidentalStaysAndTheOthersGoAroundIt) {
+    ChordJob c;
+    c.add(31, 2);
+    c.add(33, 1);
+    setbits(c.job, c.job.all.chord_w2[2], 7, chord2::kAccHShift, static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
+    c.draw('u');
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], 7, chord2::kAccHShift), static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), 0);  // the sharp keeps its place at its note
+}
+
+TEST(Chords, SecondsWhereTheMainNoteIsTheHeadThatMoves) {
+    // d45 zc with the stem up: the main note d changes places with c: its
+    // macro draws c with the stem, the c record draws d right of it.
+    ChordJob up;
+    up.job.all.note_level[1][1] = 30;
+    up.add(29, 2);
+    EXPECT_EQ(up.draw('u'), "\\bigsh c\\rq d");
+    EXPECT_TRUE(btest(up.job.all.note_flags_3[1][1], nf3::kHeadRight));
+    EXPECT_TRUE(btest(up.job.all.note_flags_5[1][1], nf5::kHeadRightR));
+    // c zd with the stem down: c must go left; the d record draws it there.
+    ChordJob down;
+    down.job.all.note_level[1][1] = 36;
+    down.add(37);
+    EXPECT_EQ(down.draw('l'), "\\lq{'c}");
+    EXPECT_TRUE(btest(down.job.all.note_flags_3[1][1], nf3::kHeadLeft));
+    // d44 zc ze: c left, d right, e left again.
+    ChordJob cluster;
+    cluster.job.all.note_level[1][1] = 30;
+    cluster.add(29);
+    cluster.add(31);
+    EXPECT_EQ(cluster.draw('u'), "\\rq d\\zq e");
+    // Seconds set by hand stay as written.
+    ChordJob hand;
+    hand.job.all.note_level[1][1] = 30;
+    hand.add(29);
+    ibset(hand.job.all.note_flags_5[1][1], nf5::kHeadLeftE);
+    EXPECT_EQ(hand.draw('u'), "\\zq c");
+    EXPECT_FALSE(btest(hand.job.all.note_flags_3[1][1], nf3::kHeadRight));
+}
+
+TEST(Chords, AChordNotesDotShiftIsWrittenLikeAMainNotes) {
+    ChordJob c;
+    c.job.all.note_dur[1][1] = 24;
+    c.add(33);
+    std::uint32_t& w1 = c.job.all.chord_w1[1];
+    ibset(w1, chord1::kDotShift);
+    setbits(c.job, c.job.all.chord_w2[1], 7, chord2::kDotShiftX, 10 + 64);
+    setbits(c.job, c.job.all.chord_w2[1], 7, chord2::kDotShiftY, 5 + 64);
+    EXPECT_EQ(c.draw('u'), "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{1.0}{.5}0}\\makeatother\\zqp g");
 }
 
 }  // namespace

@@ -100,11 +100,11 @@ TEST(Dograce, ShiftsOfTenPointsAndMoreAreBraced) {
     EXPECT_NEAR(grace_room_before(t.job, k, true), (19.68f + 2.4f + 3) / 6, 1e-4);
 }
 
-TEST(Dograce, SingleNoteAfterItsMainNoteStepsBackToIt) {
+TEST(Dograce, SingleNoteAfterItsMainNoteIsAGaftGroup) {
     GraceJob t;
     t.group({31});
     t.job.comgrace.grace_after[1] = 1;
-    EXPECT_EQ(t.draw(GracePlace::AfterNote), "\\bsk\\gaft{1.5}{\\zcu e}\\sk");
+    EXPECT_EQ(t.draw(GracePlace::AfterNote), "\\gaft{1.5}{\\zcu e}");
     EXPECT_NEAR(t.space_after, 1.3333f * 4.8f, 1e-4);
 }
 
@@ -217,7 +217,7 @@ TEST(Dograce, SlurFromTheMainNoteToAGroupAfterIt) {
     // The slur starts at the main note (level 35) before the group moves right
     // of it, and ends at the group's last note; its number is not kept.
     const Case cases[] = {
-        {1, "\\bsk\\isd0{'b}{.3}\\gaft{1.5}{\\advance\\transpose-7 \\zcu e\\tslur0e}\\sk"},
+        {1, "\\bsk\\isd0{'b}{.3}\\sk\\gaft{1.5}{\\advance\\transpose-7 \\zcu e\\tslur0e}"},
         {2, "\\bsk\\isd0{'b}{.3}\\advance\\transpose-7 \\settiny\\off{ 9.0pt}\\ibu0e0\\zqb0e\\off{4.8pt}"
             "\\tbu0\\zqb0e\\tslur0e\\off{-13.8pt}\\resetsize\\sk"},
     };

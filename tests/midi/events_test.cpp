@@ -393,21 +393,16 @@ TEST(MidiVoices, NothingIsCollectedWithoutTracks) {
     EXPECT_EQ(mj.job.commidi.midi_time, 0);
 }
 
-TEST(MidiBuffer, FullTrackWarnsThenStops) {
+TEST(MidiBuffer, TrackBeyondItsFirstSizeKeepsEveryEvent) {
     MidiJob mj;
-    int count = 0;
-    try {
-        // 8 bytes a note: the warning comes when exactly 24576 are stored.
-        while (true) {
-            addmidi(mj.job, 0, 29, 0, 0, 1, false, false);
-            ++count;
-        }
-    } catch (const Stop&) {
-    }
-    EXPECT_EQ(mj.track(0).imidi, kMidiTrackBytes);
-    std::string warning = "\n Midi file is too long! It will be corrupted or worse\n imidi:     24576       0       0       0\n";
-    EXPECT_NE(mj.io.console_text.find(warning), std::string::npos) << mj.io.console_text;
-    EXPECT_NE(mj.io.console_text.find(" MIDI track 0 needs more than 24576 bytes, stopping\n"), std::string::npos);
+    // 8 bytes a note: 4000 notes need 32000 bytes, more than the buffer's first size.
+    for (int k = 0; k < 4000; ++k) addmidi(mj.job, 0, 29 + k % 7, 0, 0, 1, false, false);
+    EXPECT_EQ(mj.track(0).imidi, 32000);
+    EXPECT_EQ(mj.io.console_text, "");
+    // The last note is still there: its note-on for the level 29 + 3999 % 7.
+    const auto& bytes = mj.track(0).bytes;
+    EXPECT_EQ(bytes[static_cast<std::size_t>(32000 - 6)], kNoteOn);
+    EXPECT_EQ(bytes[static_cast<std::size_t>(32000 - 5)], midi_pitch(mj.job, 0, 29 + 3999 % 7, 0, 0));
 }
 
 }  // namespace
