@@ -4,10 +4,16 @@
 //   bit 0 set: "zuv -o j" (the layout optimiser), else "zuv j";
 //   bit 1 set: the text after the first line "%zuv.mod" goes into the global
 //              include file (found through ZUVMODDIR), the text before it
-//              into j.zuv.
-// A finding is a sanitizer report, an exit status other than 0 and 1, a run
-// that ends with 0 without its TeX file, or a MIDI file whose chunks do not
-// add up to its size.
+//              into j.zuv;
+//   bits 2-3:  a file that cannot be written: 1 a folder named j.mid, 2 a
+//              full disk under the TeX file's temporary name, 3 a folder
+//              named zuvaerr.dat;
+//   bit 4 set: "--musicxml" as well.
+// Earlier outputs ./j.tex, j.mid and j.musicxml are there before every run. A finding is
+// a sanitizer report, an exit status other than 0 and 1, a run that ends
+// with 0 without its TeX file or with a MIDI file whose chunks do not add up
+// to its size, and a run that ends with 1 but changed an earlier output or
+// left a temporary file behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -92,19 +98,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     io.files["j.zuv"] = score;
+    const std::string old_tex = "old tex", old_mid = "old mid", old_xml = "old xml";
+    io.files["./j.tex"] = old_tex;
+    io.files["j.musicxml"] = old_xml;
+    switch ((mode >> 2) & 3) {
+        case 1: io.folders.insert("j.mid"); break;
+        case 2: io.full.insert("./j.tex.zuvtmp"); break;
+        case 3: io.folders.insert("zuvaerr.dat"); break;
+        default: io.files["j.mid"] = old_mid; break;
+    }
     std::vector<std::string> args = {"j"};
     if (mode & 1) args.insert(args.begin(), "-o");
+    if (mode & 16) args.insert(args.begin(), "--musicxml");
 
     const int status = zuv::run_zuv(io, args);
     counts.count(mode & 1);
     if (status != 0 && status != 1) finding();
+    for (const auto& [name, bytes] : io.files)
+        if (ends_with(name, ".zuvtmp")) finding();
     if (status == 0) {
         bool tex = false;
         for (const auto& [name, bytes] : io.files) {
-            if (ends_with(name, "j.tex")) tex = true;
-            if (name == "j.mid" && !midi_well_formed(bytes)) finding();
+            if (ends_with(name, "j.tex") && bytes != old_tex) tex = true;
+            if (name == "j.mid" && bytes != old_mid && !midi_well_formed(bytes)) finding();
         }
         if (!tex) finding();
+    } else {
+        if (io.files["./j.tex"] != old_tex || io.files["j.musicxml"] != old_xml) finding();
+        if (io.files.count("j.mid") != 0 && io.files["j.mid"] != old_mid) finding();
     }
     return 0;
 }

@@ -21,6 +21,7 @@ struct RealIo::OpenFiles {
         int fd = -1;
         std::string pending;
         bool failed = false;  // some bytes could not be written
+        std::string error;    // why, as the system said it
     };
     std::map<std::string, Appending> appending;
     std::string console;
@@ -33,6 +34,9 @@ struct RealIo::OpenFiles {
 };
 
 namespace {
+
+// The system's reason for the failure that just happened.
+std::string errno_text() { return errno != 0 ? std::strerror(errno) : "input/output error"; }
 
 // A piece of text waits at most this long for the next line end after it.
 constexpr auto kConsoleDelay = std::chrono::milliseconds(25);
@@ -53,7 +57,11 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 void RealIo::OpenFiles::write_pending(Appending& file) {
-    if (!file.pending.empty() && (file.failed || !write_all(file.fd, file.pending))) file.failed = true;
+    errno = 0;
+    if (!file.pending.empty() && !file.failed && !write_all(file.fd, file.pending)) {
+        file.failed = true;
+        file.error = errno_text();
+    }
     file.pending.clear();
 }
 
@@ -96,6 +104,7 @@ bool RealIo::flush() {
     bool ok = true;
     for (auto& [path, file] : o.appending) {
         OpenFiles::write_pending(file);
+        if (file.failed && ok) error_ = file.error;
         ok = ok && !file.failed;
     }
     return ok;
@@ -131,30 +140,41 @@ bool RealIo::read_file(const std::string& path, std::string& contents) {
 
 bool RealIo::write_file(const std::string& path, std::string_view bytes) {
     open_->close_appending(path, false);  // the new contents replace them
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out && out.flush()) {
+        out.close();
+        if (out) return true;
+    }
+    error_ = errno_text();
+    return false;
 }
 
 bool RealIo::append_file(const std::string& path, std::string_view bytes) {
     auto it = open_->appending.find(path);
     if (it == open_->appending.end()) {
         // A file that cannot be opened stays failed, so that flush reports it too.
+        errno = 0;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        it = open_->appending.emplace(path, OpenFiles::Appending{fd, {}, fd < 0}).first;
+        it = open_->appending.emplace(path, OpenFiles::Appending{fd, {}, fd < 0, fd < 0 ? errno_text() : ""}).first;
     }
     OpenFiles::Appending& file = it->second;
-    if (file.failed) return false;
-    file.pending.append(bytes);
-    if (file.pending.size() >= kBufferLimit) OpenFiles::write_pending(file);
+    if (!file.failed) {
+        file.pending.append(bytes);
+        if (file.pending.size() >= kBufferLimit) OpenFiles::write_pending(file);
+    }
+    if (file.failed) error_ = file.error;
     return !file.failed;
 }
 
 bool RealIo::rename_file(const std::string& from, const std::string& to) {
     bool ok = open_->close_appending(from, true);
     open_->close_appending(to, true);
-    return std::rename(from.c_str(), to.c_str()) == 0 && ok;
+    errno = 0;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return ok;
+    error_ = errno_text();
+    return false;
 }
 
 void RealIo::remove_file(const std::string& path) {
@@ -167,6 +187,19 @@ std::optional<std::string> RealIo::getenv(const std::string& name) {
     if (!v) return std::nullopt;
     return std::string(v);
 }
+
+Io::PathKind RealIo::path_kind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::missing : PathKind::other;
+    if (S_ISDIR(st.st_mode)) return PathKind::directory;
+    if (!S_ISREG(st.st_mode)) return PathKind::other;
+    // Root may write any file; a file without write permission is still read-only to the user.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        return PathKind::read_only_file;
+    return PathKind::file;
+}
+
+std::string RealIo::error_text() { return error_; }
 
 std::string RealIo::folder_problem(const std::string& folder) {
     struct stat st {};
@@ -205,21 +238,49 @@ bool MemoryIo::read_file(const std::string& path, std::string& contents) {
     return true;
 }
 
+bool MemoryIo::refuses_write(const std::string& path) {
+    if (folders.count(path) != 0) {
+        error_ = "Is a directory";
+        return true;
+    }
+    if (read_only.count(path) != 0) {
+        error_ = "Permission denied";
+        return true;
+    }
+    for (const std::string& f : full) {
+        if (path == f || (!f.empty() && f.back() == '/' && path.rfind(f, 0) == 0)) {
+            error_ = "No space left on device";
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MemoryIo::write_file(const std::string& path, std::string_view bytes) {
+    if (refuses_write(path)) return false;
     files[path] = std::string(bytes);
     return true;
 }
 
 bool MemoryIo::append_file(const std::string& path, std::string_view bytes) {
+    if (refuses_write(path)) return false;
     files[path].append(bytes);
     return true;
 }
 
 bool MemoryIo::rename_file(const std::string& from, const std::string& to) {
     auto it = files.find(from);
-    if (it == files.end()) return false;
+    if (it == files.end()) {
+        error_ = "No such file or directory";
+        return false;
+    }
+    if (folders.count(to) != 0) {
+        error_ = "Is a directory";
+        return false;
+    }
     files[to] = std::move(it->second);
     files.erase(from);
+    read_only.erase(to);
     return true;
 }
 
@@ -230,5 +291,13 @@ std::optional<std::string> MemoryIo::getenv(const std::string& name) {
     if (it == env.end()) return std::nullopt;
     return it->second;
 }
+
+Io::PathKind MemoryIo::path_kind(const std::string& path) {
+    if (folders.count(path) != 0) return PathKind::directory;
+    if (files.count(path) == 0) return PathKind::missing;
+    return read_only.count(path) != 0 ? PathKind::read_only_file : PathKind::file;
+}
+
+std::string MemoryIo::error_text() { return error_; }
 
 }  // namespace zuv

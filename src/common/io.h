@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,14 @@ public:
     // appended to files. False when bytes of an appended file could not be
     // written, now or before.
     virtual bool flush() = 0;
+
+    // What stands at a path that an output is to replace. A file whose
+    // permissions allow no writing counts as read-only even for root.
+    enum class PathKind { missing, file, read_only_file, directory, other };
+    virtual PathKind path_kind(const std::string& path) = 0;
+    // Why the last file operation (or flush) that returned false failed
+    // ("No space left on device").
+    virtual std::string error_text() = 0;
 };
 
 // The real process: stdout, stdin, the file system and the environment.
@@ -69,14 +78,18 @@ public:
     std::optional<std::string> getenv(const std::string& name) override;
     std::string folder_problem(const std::string& folder) override;
     bool flush() override;
+    PathKind path_kind(const std::string& path) override;
+    std::string error_text() override;
 
 private:
     struct OpenFiles;
     std::unique_ptr<OpenFiles> open_;
+    std::string error_;  // the reason of the last failure
 };
 
 // An in-memory world for tests: console text, a scripted standard input,
-// files in a map and a map of environment variables.
+// files in a map and a map of environment variables. Folders, read-only
+// files and paths on a full disk can be named to try the failures.
 class MemoryIo : public Io {
 public:
     std::string console_text;
@@ -85,6 +98,9 @@ public:
     std::size_t stdin_pos = 0;
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> env;
+    std::set<std::string> folders;    // paths that are folders
+    std::set<std::string> read_only;  // files that cannot be written, only replaced
+    std::set<std::string> full;       // paths whose writes fail as on a full disk
 
     void console(std::string_view text) override;
     void diagnostic(std::string_view text) override { diagnostic_text.append(text); }
@@ -98,6 +114,12 @@ public:
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
     bool flush() override { return true; }
+    PathKind path_kind(const std::string& path) override;
+    std::string error_text() override;
+
+private:
+    bool refuses_write(const std::string& path);
+    std::string error_;
 };
 
 }  // namespace zuv

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
@@ -49,6 +51,8 @@ struct Job {
     std::array<int, kMaxSystems + 1> bars_per_system{};
     std::array<float, kMaxSystems + 1> system_measures{};
     int ncalls = 0;
+    // Outputs written under temporary names (temporary, final name), put in place at the end.
+    std::vector<std::pair<std::string, std::string>> staged_outputs;
 
     // Console and log.
     std::string log_path;

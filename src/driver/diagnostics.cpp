@@ -17,9 +17,19 @@ void to_console(Job& job, std::string_view text) {
     job.io.console(text);
 }
 
+// The log that cannot be written: said once on the console; the log is closed.
+void log_failed(Job& job) {
+    job.log_open = false;
+    console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
+}
+
+// Appends to the open log; a log that cannot be written stops the run.
 void to_log(Job& job, std::string_view text) {
+    if (!job.log_open) return;
     ++job.output_writes;
-    job.io.append_file(job.log_path, text);
+    if (job.io.append_file(job.log_path, text)) return;
+    log_failed(job);
+    stop1(job);
 }
 
 // A progress line of outbar stays open until the next line of any kind.
@@ -27,7 +37,7 @@ void close_progress(Job& job) {
     if (!job.progress_open) return;
     job.progress_open = false;
     to_console(job, "\n");
-    if (job.log_open) to_log(job, "\r\n");
+    to_log(job, "\r\n");
 }
 
 }  // namespace
@@ -65,8 +75,25 @@ void printl(Job& job, std::string_view text) {
 }
 
 void write_zuvaerr(Job& job, int line) {
-    job.io.write_file("zuvaerr.dat", fmt_i(line, 6) + "\r\n");
+    const std::string name = "zuvaerr.dat";
+    std::string reason;
+    if (job.io.path_kind(name) == Io::PathKind::read_only_file)
+        reason = "the file is read-only";
+    else if (!job.io.write_file(name, fmt_i(line, 6) + "\r\n"))
+        reason = job.io.error_text();
+    else
+        return;
+    printl(job, "WARNING: cannot write " + name + ": " + reason);
 }
+
+int reported_line(const Job& job, int store_line) { return job.inbuff.file_line(store_line); }
+
+void stop_at_line(Job& job, int store_line) {
+    write_zuvaerr(job, reported_line(job, store_line));
+    stop1(job);
+}
+
+int pass2_line(const Job& job) { return job.inbuff.store_line_next - 1; }
 
 LinePlace place_of_stored_line(const Job& job, int k) {
     return LinePlace{job.inbuff.source_name(k), job.inbuff.file_line(k)};
@@ -126,8 +153,10 @@ void stop1(Job& job) {
 
 bool flush_output(Job& job) {
     if (job.io.flush()) return true;
-    console_line(job, "Cannot write the log file " + job.log_path);
-    job.io.flush();
+    if (job.log_open) {
+        log_failed(job);
+        job.io.flush();
+    }
     return false;
 }
 
@@ -150,7 +179,7 @@ void outbar(Job& job, int bar, int& column) {
         column += width;
     }
     to_console(job, item);
-    if (job.log_open) to_log(job, item);
+    to_log(job, item);
     job.progress_open = true;
 }
 

@@ -42,15 +42,26 @@ LinePlace place_of_stored_line(const Job& job, int k);
 void errmsg_at(Job& job, const LinePlace& place, const std::string& line, int column, int bar,
                std::string_view message, Severity severity = Severity::error);
 
-// Writes the integer right-aligned in 6 characters into zuvaerr.dat.
+// Writes the integer right-aligned in 6 characters into zuvaerr.dat; a file
+// that cannot be written gets a warning on the console and in the log.
 void write_zuvaerr(Job& job, int line);
+
+// The line number a message gives for a stored line: as its file numbers it,
+// comment lines counted; a line of an include file within that file.
+int reported_line(const Job& job, int store_line);
+// The line pass 2 is reading (its last line fetched from the store).
+int pass2_line(const Job& job);
+// A stop caused by the input at a stored line: the line goes into
+// zuvaerr.dat, then the orderly stop.
+[[noreturn]] void stop_at_line(Job& job, int store_line);
 
 // The orderly stop: exit status 1, nothing more is printed. What was
 // written to the console and the log so far goes out first.
 [[noreturn]] void stop1(Job& job);
 
-// Writes out everything the console and the log hold, at the end of a run.
-// False, after a console line saying so, when the log could not be written.
+// Writes out everything the console and the log hold: at the end of a run,
+// and before its outputs are put in place. False, after a console line saying
+// so (once), when the log could not be written.
 bool flush_output(Job& job);
 
 // Appends "  Bar" and the bar number to the progress line, wrapping before column 80.

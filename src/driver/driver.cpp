@@ -1,11 +1,14 @@
 #include "driver/driver.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/optimiser.h"
+#include "driver/outputs.h"
 #include "midi/midi_records.h"
 #include "midi/writer.h"
 #include "musicxml/musicxml.h"
@@ -26,11 +29,12 @@ std::string job_name_from_args(Job& job, const std::vector<std::string>& args) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return line;
     }
-    if (args.size() == 2) {
-        if (args[0] != "-o") {
-            console_line(job, "Illegal option on command line");
-            stop1(job);
-        }
+    if (args.size() == 2 && args[0] != "-o") {
+        console_line(job, "Illegal option on command line");
+        stop1(job);
+    }
+    // "-o" first: the job name follows it, whatever comes after.
+    if (args.size() >= 2 && args[0] == "-o") {
         job.optimise = true;
         return args[1];
     }
@@ -114,7 +118,9 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     job.commidi.version = job.version;
 
     std::string given = job_name_from_args(job, args);
+    // Blanks around the name (as typed at the prompt) are not part of it.
     std::string name = trimmed(given);
+    name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     if (name.empty()) {
         console_line(job, "No was jobname entered. Try again.");
         stop1(job);
@@ -139,7 +145,14 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     }
 
     job.log_path = name + ".zul";
-    job.io.write_file(job.log_path, "");
+    if (job.io.path_kind(job.log_path) == Io::PathKind::read_only_file) {
+        console_line(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
+        stop1(job);
+    }
+    if (!job.io.write_file(job.log_path, "")) {
+        console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
+        stop1(job);
+    }
     job.log_open = true;
     printl(job, "This is eZUV, Version " + job.version + ", " + job.date);
     printl(job, "Opening " + padded(job.input_file, 47));
@@ -155,14 +168,17 @@ int run(Job& job, const std::vector<std::string>& all_args) {
         // No MIDI file is written in this mode.
         optimise(job);
         musicxml_write(job);
-        return 0;
+    } else {
+        int first_call = 1;
+        zuva(job, first_call, job.nsyst, job.bars_per_system, false);
+        if (job.commidi.midi_on) assign_midi_channels(job);
+        zuvb(job, 1, job.system_measures, job.ncalls, false);
+        midi_write_file(job);
+        musicxml_write(job);
     }
-    int first_call = 1;
-    zuva(job, first_call, job.nsyst, job.bars_per_system, false);
-    if (job.commidi.midi_on) assign_midi_channels(job);
-    zuvb(job, 1, job.system_measures, job.ncalls, false);
-    midi_write_file(job);
-    musicxml_write(job);
+    // A log that cannot be written fails the run before its outputs replace earlier ones.
+    if (!flush_output(job)) stop1(job);
+    commit_outputs(job);
     return 0;
 }
 
@@ -188,11 +204,14 @@ void load_store(Job& job, const std::string& contents) {
 
         refuse_long_record(job, record, "", file_line);
         std::string field = padded(record, kLineLen);
+        // A tab reads as a blank, in the header and in the body alike.
+        std::replace(field.begin(), field.end(), '\t', ' ');
         int len = lenstr(field, kLineLen);
         if (len == 0) len = 1;
         if (field[0] == '%') continue;
         if (s.store_pos + len > kMaxMainChars) {
             console_line(job, "Too many characters in file, stopping");
+            write_zuvaerr(job, file_line);
             stop1(job);
         }
         int k = s.store_line_next;
@@ -204,6 +223,7 @@ void load_store(Job& job, const std::string& contents) {
         s.store_line_next += 1;
         if (k == kStoreLineSlots) {
             printl(job, "Too many lines in input file");
+            write_zuvaerr(job, file_line);
             stop1(job);
         }
     }
@@ -218,7 +238,12 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
     try {
         status = run(job, args);
     } catch (const Stop& stop) {
-        end_progress_line(job);
+        discard_outputs(job);
+        try {
+            end_progress_line(job);
+        } catch (const Stop&) {
+            // The log failed while the progress line was ended; the stop was said already.
+        }
         status = stop.status;
     }
     if (!flush_output(job)) status = 1;

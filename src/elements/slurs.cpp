@@ -272,7 +272,7 @@ int highest_free_slur(Job& job) {
         console_empty(job);
         log_line(job, "");
         printl(job, "You defined the twentyfifth slur, one too many!");
-        stop1(job);
+        stop_at_line(job, pass2_line(job));
     }
     int n = kSlurNumbers - 1;
     while (!btest(free, n)) --n;

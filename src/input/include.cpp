@@ -1,5 +1,7 @@
 #include "input/include.h"
 
+#include <algorithm>
+
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -38,12 +40,12 @@ std::string locate(Job& job, int global, const std::string& name) {
         std::string dir = include_dir(job);
         if (dir.empty()) {
             printl(job, "No other directory defined by ZUVMODDIR, stopping");
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
         path = trimmed(padded(dir + file, kNameLen));
         if (!job.io.file_exists(path)) {
             printl(job, "Could not find " + path + ", stopping.");
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
     }
     printl(job, "Opening normal include file " + path);
@@ -56,14 +58,17 @@ void insert_line(Job& job, int& line_at, int& pos_at, const std::string& record,
     C1omget& g = job.c1omget;
     refuse_long_record(job, record, job.inbuff.include_names.back(), file_line);
     std::string field = padded(record, kLineLen);
+    std::replace(field.begin(), field.end(), '\t', ' ');  // a tab reads as a blank
     int len = lenstr(field, kLineLen);
     if (len == 0) len = 1;
     if (s.store_line_count + 1 > kMaxStoredLines) {
         printl(job, "Too many lines in input file");
+        write_zuvaerr(job, file_line);  // the line of the include file
         stop1(job);
     }
     if (static_cast<int>(s.store_text.size()) + len > kMaxStoreChars) {
         printl(job, "Too many characters in input and include files, stopping");
+        write_zuvaerr(job, file_line);
         stop1(job);
     }
     for (int k = s.store_line_count; k >= line_at; --k) {

@@ -100,19 +100,22 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int number_line(Job& job, const Scanner& sc) {
-    return job.inbuff.file_line(sc.pass1 ? job.c1omget.line_no : job.inbuff.store_line_next - 1);
+// The stored line the scanner reads, and its number as the file numbers it.
+int number_stored_line(const Job& job, const Scanner& sc) {
+    return sc.pass1 ? job.c1omget.line_no : job.inbuff.store_line_next - 1;
 }
+
+int number_line(Job& job, const Scanner& sc) { return job.inbuff.file_line(number_stored_line(job, sc)); }
 
 [[noreturn]] void unreadable_number(Job& job, const Scanner& sc, const std::string& text) {
     printl(job, "Cannot read the number \"" + text + "\" in line " + fmt_int(number_line(job, sc)) +
                     ": a number has at most 9 characters, digits and one \".\"");
-    stop1(job);
+    stop_at_line(job, number_stored_line(job, sc));
 }
 
-[[noreturn]] void missing_number(Job& job, char ch) {
+[[noreturn]] void missing_number(Job& job, const Scanner& sc, char ch) {
     console_line(job, std::string("Found \"") + ch + "\" instead of number");
-    stop1(job);
+    stop_at_line(job, number_stored_line(job, sc));
 }
 
 // The value of a number text, refusing what a fixed-point field cannot hold.
@@ -131,7 +134,7 @@ void readnum(Job& job, Scanner& sc, char& ch, float& value) {
         // the next line and nothing of the number is there.
         scan_char(job, sc, ch);
         if (sc.end_of_input) ch = ' ';
-        missing_number(job, ch);
+        missing_number(job, sc, ch);
     }
     while (true) {
         if (sc.column >= kLineLen) {
@@ -162,7 +165,7 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
             if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
                 printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
                                 ": the header needs twelve numbers, the names, the clef line and the path line");
-                stop1(job);
+                stop_at_line(job, line_counter);
             }
             getbuf(job, sc.line);
             line_counter += 1;
@@ -184,7 +187,7 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
         sc.column += 1;
     }
     if (sc.column > kLineLen) sc.column = kLineLen;
-    if (text.empty()) missing_number(job, col(sc.line, sc.column));
+    if (text.empty()) missing_number(job, sc, col(sc.line, sc.column));
     return number_value(job, sc, text);
 }
 

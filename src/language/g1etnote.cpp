@@ -231,7 +231,7 @@ void note_digit(Job& job, NoteSymbol& n, char ch) {
         if (code_length(code) < 0) {
             console_empty(job);
             console_raw(job, ListLine().str("You entered an invalid note-length value:").i(code).text());
-            stop1(job);
+            stop_at_line(job, job.c1omget.line_no);
         }
         n.code = code;
         job.c1omget.last_dur_code = code;
@@ -877,6 +877,15 @@ bool dispatch_symbol(Job& job, char ch) {
     }
 }
 
+// A symbol ends at a blank or at the end of its line: pass 2 skips whatever
+// follows a symbol up to the blank, so nothing may stand there. The column is
+// at the symbol's blank or at its last character.
+void require_blank_after(Job& job) {
+    int c = job.scan1.column;
+    if (c < 1 || c >= kLineLen || col(job.scan1.line, c) == ' ') return;
+    if (peek1(job, c + 1) != ' ') err1(job, c + 1, "There should be a blank here!");
+}
+
 }  // namespace
 
 void g1etnote(Job& job, int& block_continues) {
@@ -910,10 +919,14 @@ void g1etnote(Job& job, int& block_continues) {
         }
     } else if (ch == 'B') {
         // Pass 2 reads the bass-clef middle-line switch; nothing to check here.
+        require_blank_after(job);
     } else if (ch == 'F') {
         g.figure_switch = false;
+        require_blank_after(job);
     } else if (!dispatch_symbol(job, ch)) {
         refuse_character(job, at, "This character is not allowed here!");
+    } else {
+        require_blank_after(job);
     }
     if (!g.user_shift_on) g.shift_bar_ended = false;
     note_last_read(job);

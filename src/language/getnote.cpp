@@ -28,12 +28,12 @@ int floor_mod(int a, int b) {
 
 [[noreturn]] void refuse(Job& job, std::string_view message) {
     console_line(job, message);
-    stop1(job);
+    stop_at_line(job, pass2_line(job));
 }
 
 [[noreturn]] void capacity(Job& job, std::string_view what) {
     printl(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2");
-    stop1(job);
+    stop_at_line(job, pass2_line(job));
 }
 
 bool is_note_letter(char c) { return (c >= 'a' && c <= 'g') || c == 'r'; }
@@ -1241,7 +1241,7 @@ int ifnodur(Job& job, int code, char dot) {
         case 6: len = 1; break;
         default:
             console_line(job, "You entered an invalid note value");
-            stop1(job);
+            stop_at_line(job, pass2_line(job));
     }
     return dot == 'd' ? len * 3 / 2 : len;
 }

@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void capacity(Job& job, std::string_view what) {
     printl(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2");
-    stop1(job);
+    stop_at_line(job, pass2_line(job));
 }
 
 // After a number read with readnum the scanner stands on the character that
@@ -38,7 +38,7 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
     All& a = job.all;
     if (s.slur_count >= kSlurEntries) {
         printl(job, "Too many slur and tie symbols waiting for their ends (at most 202)");
-        stop1(job);
+        stop_at_line(job, pass2_line(job));
     }
     int k = ++s.slur_count;
     std::uint32_t& key = s.slur_key[k];
@@ -248,7 +248,7 @@ void getdyn(Job& job, int voice, int note) {
     All& a = job.all;
     if (voice > 15) {
         printl(job, "Dynamics can be given only in voices 1 to 15");
-        stop1(job);
+        stop_at_line(job, pass2_line(job));
     }
     if (d.dyn_count >= kMaxDynamics) capacity(job, "dynamics");
     int k = ++d.dyn_count;
@@ -284,7 +284,7 @@ void getdyn(Job& job, int voice, int note) {
             if ((cresc && (d.decresc_open & bit)) || (!cresc && (d.cresc_open & bit))) {
                 console_empty(job);
                 console_line(job, "Started one kind of hairpin while other is on");
-                stop1(job);
+                stop_at_line(job, pass2_line(job));
             }
             std::uint32_t& open = cresc ? d.cresc_open : d.decresc_open;
             if (open & bit) {
@@ -515,7 +515,7 @@ void littex(Job& job, int note, int voice) {
                 console_line(job, "Merged type-1 TeX strings longer than 128 characters");
                 log_line(job, "");
                 log_line(job, "Merged type-1 TeX strings longer than 128 characters");
-                stop1(job);
+                stop_at_line(job, pass2_line(job));
             }
             return;
         }

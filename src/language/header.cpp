@@ -28,11 +28,49 @@ void header_line(Job& job, std::string& line, int& line_counter, std::string_vie
         if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
             printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
                             ": the " + std::string(what) + " is missing");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         getbuf(job, line);
         line_counter += 1;
     } while (line[0] == '%');
+}
+
+bool number_char(char ch) { return (ch >= '0' && ch <= '9') || ch == '.' || ch == '-'; }
+
+// Column of the first character of the header number readin just read: the
+// scanner stands on the character after it, or on its last character when
+// it ends in the last column.
+int number_start(const Scanner& sc) {
+    int c = number_char(col(sc.line, sc.column)) ? sc.column : sc.column - 1;
+    while (c > 1 && number_char(col(sc.line, c - 1))) --c;
+    return c;
+}
+
+// Refuses a header value at the column where its number starts.
+[[noreturn]] void refuse_value(Job& job, const Scanner& sc, int start, std::string_view message) {
+    errmsg(job, sc.line, start, 0, message);
+    stop1(job);
+}
+
+// Reads the next header number. Pass 1 also checks that a blank (or the end
+// of the line) ends it: numbers are separated by blanks, and pass 2 would
+// read any other character as one.
+float header_number(Job& job, Scanner& sc, int& line_counter, bool pass1, int& start) {
+    float v = readin(job, sc, line_counter);
+    start = number_start(sc);
+    // A number character here is the number's own last one, in the last column.
+    char after = col(sc.line, sc.column);
+    if (pass1 && after != ' ' && !number_char(after)) {
+        errmsg(job, sc.line, sc.column, 0, "Header numbers must be separated by blanks!");
+        console_raw(job, ListLine().str("ASCII code:").i(static_cast<unsigned char>(after)).text());
+        stop1(job);
+    }
+    return v;
+}
+
+float header_number(Job& job, Scanner& sc, int& line_counter, bool pass1) {
+    int start = 0;
+    return header_number(job, sc, line_counter, pass1, start);
 }
 
 // Shared reading of both passes. Pass 1 (checks) counts lines in line_no;
@@ -52,7 +90,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         while (true) {
             if (s.store_line_next > s.store_line_count) {
                 console_line(job, "You did not terminate type 0 TeX input with \"---\"");
-                stop1(job);
+                stop_at_line(job, line_counter);
             }
             std::string line(kLineLen, ' ');
             getbuf(job, line);
@@ -64,32 +102,32 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         sc.column = kLineLen;
     }
 
-    float v = readin(job, sc, line_counter);
+    float v = header_number(job, sc, line_counter, pass1);
     h.staff_count = nearest(v);
     if (pass1 && h.staff_count > kMaxStaves) {
         console_raw(job, " Number of voices cannot exceed" + fmt_i(kMaxStaves, 3));
-        stop1(job);
+        stop_at_line(job, line_counter);
     }
     if (pass1 && h.staff_count < 1) {
         printl(job, "The header must give at least 1 staff (its first number is " + fmt_int(h.staff_count) + ")");
-        stop1(job);
+        stop_at_line(job, line_counter);
     }
 
-    h.noinst = nearest(readin(job, sc, line_counter));
+    h.noinst = nearest(header_number(job, sc, line_counter, pass1));
     int nv = h.staff_count;
     if (h.noinst < 0) {
         h.noinst = -h.noinst;
         if (pass1 && h.noinst > kMaxInstruments) {
             printl(job, "The header gives " + fmt_int(h.noinst) + " instruments; at most 24 are allowed");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         int total = 0;
         for (int i = 1; i <= h.noinst; ++i) {
-            int n = nearest(readin(job, sc, line_counter));
+            int n = nearest(header_number(job, sc, line_counter, pass1));
             if (pass1 && (n < 1 || total + n > nv)) {
                 printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
                                 fmt_int(nv) + ", the number of staves");
-                stop1(job);
+                stop_at_line(job, line_counter);
             }
             total += n;
             h.inst_staff_count[static_cast<std::size_t>(i)] = n;
@@ -97,41 +135,53 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         if (pass1 && total != nv) {
             printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
                             fmt_int(nv) + ", the number of staves");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
     } else {
         if (pass1 && h.noinst == 0) {
             printl(job, "The header must give at least 1 instrument (its second number is 0)");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         if (pass1 && h.noinst > nv) {
             printl(job, "The header gives " + fmt_int(h.noinst) + " instruments but only " + fmt_int(nv) +
                             " staves; every instrument needs a staff");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         h.inst_staff_count[1] = nv - h.noinst + 1;
         for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[static_cast<std::size_t>(i)] = 1;
     }
 
-    h.meter_num = nearest(readin(job, sc, line_counter));
-    h.meter_den = nearest(readin(job, sc, line_counter));
-    h.print_meter_num = nearest(readin(job, sc, line_counter));
-    h.print_meter_den = nearest(readin(job, sc, line_counter));
-    h.mtrnum0 = readin(job, sc, line_counter);
-    h.key = nearest(readin(job, sc, line_counter));
-    h.npages = nearest(readin(job, sc, line_counter));
-    h.nsyst = nearest(readin(job, sc, line_counter));
-    h.musicsize = nearest(readin(job, sc, line_counter));
-    h.first_indent = readin(job, sc, line_counter);
+    // The values the TeX preamble writes are refused outside what its fields hold.
+    int start = 0;
+    h.meter_num = nearest(header_number(job, sc, line_counter, pass1));
+    h.meter_den = nearest(header_number(job, sc, line_counter, pass1));
+    h.print_meter_num = nearest(header_number(job, sc, line_counter, pass1, start));
+    if (pass1 && (h.print_meter_num < -9 || h.print_meter_num > 99))
+        refuse_value(job, sc, start, "Printed meter numerator must be in range -9 to 99!");
+    h.print_meter_den = nearest(header_number(job, sc, line_counter, pass1, start));
+    if (pass1 && (h.print_meter_den < 0 || h.print_meter_den > (h.print_meter_num < 0 ? 9 : 99)))
+        refuse_value(job, sc, start,
+                     h.print_meter_num < 0 ? "Printed meter denominator must be in range 0 to 9 after a negative numerator!"
+                                           : "Printed meter denominator must be in range 0 to 99!");
+    h.mtrnum0 = header_number(job, sc, line_counter, pass1);
+    h.key = nearest(header_number(job, sc, line_counter, pass1, start));
+    if (pass1 && (h.key < -7 || h.key > 7))
+        refuse_value(job, sc, start, "Key signature cannot have more than 7 sharps or flats!");
+    h.npages = nearest(header_number(job, sc, line_counter, pass1));
+    h.nsyst = nearest(header_number(job, sc, line_counter, pass1));
+    h.musicsize = nearest(header_number(job, sc, line_counter, pass1));
+    h.first_indent = header_number(job, sc, line_counter, pass1, start);
+    if (pass1 && (h.first_indent < 0 || h.first_indent >= 1))
+        refuse_value(job, sc, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
 
     if (pass1) {
         if (h.npages > h.nsyst) {
             console_line(job, "Error in input file: npages > nsyst");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
         if (h.musicsize != 16 && h.musicsize != 20 && h.musicsize != 24 && h.musicsize != 29) {
             printl(job, "Musicsize must be 16, 20, 24, or 29");
-            stop1(job);
+            stop_at_line(job, line_counter);
         }
     }
 

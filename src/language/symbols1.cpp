@@ -280,17 +280,24 @@ void movement_break(Job& job, int system, int lcol, char& ch) {
     ch = nextc(job);
     while (ch != ' ') {
         switch (ch) {
-            case '+':
+            case '+': {
                 ch = nextc(job);
                 if (!is_digit19(ch)) err1(job, column(job), "Integer required here!");
-                number(job, ch);
+                int start = column(job);
+                // The TeX file holds the parameter in two digits.
+                if (number(job, ch) > 99) err1(job, start, "Movement break parameter cannot exceed 99!");
                 break;
+            }
             case 'c': ch = nextc(job); break;
-            case 'i':
+            case 'i': {
                 ch = nextc(job);
                 if (ch != '.' && !is_digit19(ch)) err1(job, column(job), "Decimal number required here!");
+                int start = column(job);
                 indent = number(job, ch);
+                if (indent >= 1)
+                    err1(job, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
                 break;
+            }
             case 'r':
                 if (!is_sign(nextc(job)))
                     err1(job, column(job), "Must have \"+\" or \"-\" after \"r\" as movement break option!");
@@ -784,10 +791,15 @@ void g1et_figure(Job& job) {
     bool floating = c == 'x';
     if (job.a1ll.nn[static_cast<std::size_t>(g.ivx)] == 0 && !(floating && g.figure_switch))
         err1(job, fcol, "Cannot put figure before first note in block!");
-    if (floating)
+    if (floating) {
         for (int k = fcol + 1; k <= fcol + 3; ++k)
             if (k > kLineLen || peek1(job, k) == ' ')
                 err1(job, std::min(k, kLineLen), "Cannot have a blank here in floating figure!");
+        // Pass 2 reads the two characters after "x" as a count and a note-length code.
+        if (!is_digit(peek1(job, fcol + 1))) err1(job, fcol + 1, "A digit must follow \"x\" in a floating figure!");
+        if (!one_of("90248136", peek1(job, fcol + 2)))
+            err1(job, fcol + 2, "Expected a note-length code (9, 0, 2, 4, 8, 1, 3 or 6) here!");
+    }
     while (c != ' ') {
         if (c == '+') {
             c = nextc(job);

@@ -158,7 +158,7 @@ void write_note(Job& job, int t, int level, int pitch, float dur) {
     tr.rest_pending = 0;
     if (delta >= (1LL << 28)) {
         console_line(job, "You got >4 bytes, something is bogus.");
-        stop1(job);
+        stop_at_line(job, pass2_line(job));
     }
     put_event(job, t, static_cast<int>(delta), 0x90 + ch, pitch, velocity);
     int after_on = tr.imidi;
@@ -298,7 +298,7 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
             if (m.chord_count >= kMidiChordNotes) {
                 console_empty(job);
                 console_line(job, "21 chord notes is too many for midi processor");
-                stop1(job);
+                stop_at_line(job, pass2_line(job));
             }
             m.chord_pitch[static_cast<std::size_t>(++m.chord_count)] = pitch;
         } else {
@@ -404,7 +404,7 @@ void midi_macro_play(Job& job, int n) {
         if (tr.seg_count + 2 > kMidiSegments) {
             console_empty(job);
             console_line(job, "Too many MIDI macro replays: at most " + fmt_int((kMidiSegments - 1) / 2));
-            stop1(job);
+            stop_at_line(job, pass2_line(job));
         }
         // A recording that began in an empty track starts without the gap that
         // every later note-on waits: the replay gets it from a time filler.

@@ -162,6 +162,11 @@ private:
         advance();
         if (!is_digit(ch_) && ch_ != '.') fail(sc_.column, "Expected a number here for the pause!");
         float quarters = number();
+        // The pause is written as a meter of sixteenths: a whole number of them,
+        // and at most 255, the largest numerator a meter event holds.
+        const float sixteenths = 4 * quarters;
+        if (sixteenths < 1 || sixteenths > 255 || std::fabs(sixteenths - std::round(sixteenths)) > 0.001f)
+            fail(number_end(), "Midi pause must be a multiple of .25 quarter notes, from .25 to 63.75!");
         if (acting()) midi_pause(job_, quarters, job_.all.meter_den, job_.all.bar_len_cur);
     }
 

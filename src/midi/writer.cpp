@@ -4,6 +4,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/outputs.h"
 #include "midi/events.h"
 
 namespace zuv {
@@ -188,11 +189,7 @@ void midi_write_file(Job& job) {
     console_empty(job);
     log_line(job, "");
     printl(job, "Writing " + file);
-    std::string bytes = writemidi(job, job.job_name, job.job_len);
-    if (!job.io.write_file(file, bytes)) {
-        printl(job, "Cannot write file " + file);
-        stop1(job);
-    }
+    stage_output(job, file, writemidi(job, job.job_name, job.job_len));
 }
 
 }  // namespace zuv

@@ -8,6 +8,7 @@
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/outputs.h"
 #include "midi/events.h"
 #include "musicxml/musicxml.h"
 
@@ -78,13 +79,8 @@ void musicxml_write(Job& job) {
     printl(job, " ");
     for (const std::string& kind : x.left_out) printl(job, "Left out of " + file + ": " + kind);
     printl(job, "Writing " + file);
-    std::string text = musicxml_text(x.score, "zuv " + trimmed(job.version));
-    std::string temporary = file + ".zuvtmp";
-    if (!job.io.write_file(temporary, text) || !job.io.rename_file(temporary, file)) {
-        job.io.remove_file(temporary);
-        printl(job, "Cannot write " + file);
-        stop1(job);
-    }
+    // Put in place together with the TeX and MIDI files when the run succeeds.
+    stage_output(job, file, musicxml_text(x.score, "zuv " + trimmed(job.version)));
 }
 
 }  // namespace zuv

@@ -31,7 +31,7 @@ void append_event(Job& job, int voice, int note, float time, float dur) {
     if (a.event_count == kMaxEvents) {
         printl(job, "Bar " + fmt_int(printed_bar(job)) + " has more than " + fmt_int(kMaxEvents) +
                         " note starts over all its voices; please split its voices.");
-        stop1(job);
+        stop_at_line(job, job.c1omget.line_no);
     }
     int m = ++a.event_count;
     a.event_voice[at(m)] = voice;
@@ -149,7 +149,7 @@ void catspace(Job& job, float d, float s, int n) {
         printl(job, "The score needs more than " + fmt_int(kMaxSpaceEntries) +
                         " spacing entries (bar " + fmt_int(printed_bar(job)) +
                         "); please split it into shorter pieces.");
-        stop1(job);
+        stop_at_line(job, job.c1omget.line_no);
     }
     c.space_count[at(end)] = n;
     c.space_dur[at(end)] = d;

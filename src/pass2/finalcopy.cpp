@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "driver/outputs.h"
 
 namespace zuv {
 
@@ -133,13 +134,7 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
         }
     }
 
-    std::string target = output_file(path, job_name + ".tex");
-    std::string temporary = target + ".zuvtmp";
-    if (!job.io.write_file(temporary, out) || !job.io.rename_file(temporary, target)) {
-        job.io.remove_file(temporary);
-        printl(job, "Cannot write " + target);
-        stop1(job);
-    }
+    stage_output(job, output_file(path, job_name + ".tex"), out);
 }
 
 }  // namespace zuv

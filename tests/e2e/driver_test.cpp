@@ -35,7 +35,7 @@ TEST(Driver, ALogThatCannotBeWrittenIsReportedAtTheEnd) {
     std::filesystem::create_symlink("/dev/full", s.dir() / "song.zul");
     auto r = s.run({"song"});
     EXPECT_EQ(r.status, 1);
-    const std::string last = " Cannot write the log file song.zul\n";
+    const std::string last = " Cannot write the log file song.zul: No space left on device\n";
     ASSERT_GE(r.console.size(), last.size()) << r.console;
     EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last) << r.console;
     EXPECT_EQ(r.console.substr(0, kBanner.size()), kBanner);
@@ -134,6 +134,47 @@ TEST(Driver, ThreeArgumentsTakeTheFirstAsJobName) {
     s.write("song.zuv", kHeader);
     auto r = s.run({"song", "x", "y"});
     EXPECT_NE(r.console.find(" Opening song.zuv"), std::string::npos);
+}
+
+// "-o" first is the option also before more than one argument, and blanks
+// around a job name (given or typed at the prompt) are not part of it.
+TEST(Driver, OptionBeforeMoreArgumentsAndBlanksAroundTheName) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdin_text;
+        bool optimised;
+    };
+    const Case cases[] = {
+        {{"-o", "song", "more"}, "", true},
+        {{" song"}, "", false},
+        {{"-o", "  song.zuv "}, "", true},
+        {{}, "  song\n", false},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        s.write("song.zuv", kHeader + "c4 d e f /\n");
+        auto r = s.run(c.args, c.stdin_text);
+        SCOPED_TRACE(c.args.empty() ? c.stdin_text : c.args[0] + "|" + c.args.back());
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(" Opening song.zuv" + std::string(39, ' ') + "\n"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find(" Starting an iteration\n") != std::string::npos, c.optimised);
+        EXPECT_TRUE(s.exists("song.tex"));
+        EXPECT_TRUE(s.exists("song.zul"));
+    }
+}
+
+// A tab reads as a blank in the header, in the body and in zuv.mod.
+TEST(Driver, TabsReadAsBlanks) {
+    Scratch plain, tabbed;
+    plain.write("song.zuv", kHeader + "c4 d e f /\n");
+    tabbed.write("song.zuv", "1\t1 4 4 4 4 0 0 1 1 20\t\t0\nPiano\nt\n./\nc4\td e\t\tf /\n");
+    tabbed.write("mods/zuv.mod", "Ap\t\n");
+    plain.write("mods/zuv.mod", "Ap\n");
+    auto p = plain.run({"song"}, "", {{"ZUVMODDIR", plain.dir().string() + "/mods/"}});
+    auto t = tabbed.run({"song"}, "", {{"ZUVMODDIR", tabbed.dir().string() + "/mods/"}});
+    EXPECT_EQ(t.status, 0) << t.console;
+    EXPECT_EQ(t.console.find("ERROR"), std::string::npos) << t.console;
+    EXPECT_EQ(tabbed.read("song.tex"), plain.read("song.tex"));
 }
 
 }  // namespace

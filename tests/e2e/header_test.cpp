@@ -1,4 +1,5 @@
-// Every refusal of the header, with its exact console text, log and zuvaerr.dat.
+// Every refusal of the header, with its exact console text, log and zuvaerr.dat
+// (the line of the header where the refusal was found).
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
@@ -30,10 +31,10 @@ std::string error_display(int line, const std::string& message, int column, cons
 
 TEST(Header, RefusalsShowTheirMessages) {
     const HeaderCase cases[] = {
-        {"too many staves", "25 1 4 4 4 4 0 0 1 1 20 0\n", " Number of voices cannot exceed 24\n", "     0"},
+        {"too many staves", "25 1 4 4 4 4 0 0 1 1 20 0\n", " Number of voices cannot exceed 24\n", "     1"},
         {"npages above nsyst", "1 1 4 4 4 4 0 0 2 1 20 0\nP\nt\n./\n", " Error in input file: npages > nsyst\n",
-         "     0"},
-        {"music size", "1 1 4 4 4 4 0 0 1 1 18 0\nP\nt\n./\n", " Musicsize must be 16, 20, 24, or 29\n", "     0"},
+         "     1"},
+        {"music size", "1 1 4 4 4 4 0 0 1 1 18 0\nP\nt\n./\n", " Musicsize must be 16, 20, 24, or 29\n", "     1"},
         {"clef letter", "2 1 4 4 4 4 0 0 1 1 20 0\nP\ntx\n./\n",
          error_display(3, "There should be a clef symbol here", 2, "tx"), "     3"},
         {"blank after clefs", "1 1 4 4 4 4 0 0 1 1 20 0\nP\ntb\n./\n",
@@ -46,23 +47,41 @@ TEST(Header, RefusalsShowTheirMessages) {
          error_display(4, "Last character of pathname is not \"/\",\":\", or \"\\\"", 40, std::string(41, 'a') + "/"),
          "     4"},
         {"unclosed preamble block", "---\n\\def\\x{}\n", " You did not terminate type 0 TeX input with \"---\"\n",
-         "     0"},
-        {"letter instead of a number", "1 1 4 4 x\n", " Found \"x\" instead of number\n", "     0"},
+         "     2"},
+        {"letter instead of a number", "1 1 4 4 x\n", " Found \"x\" instead of number\n", "     1"},
         {"no instruments", "1 0 4 4 4 4 0 0 1 1 20 0\nt\n./\n",
-         " The header must give at least 1 instrument (its second number is 0)\n", "     0"},
+         " The header must give at least 1 instrument (its second number is 0)\n", "     1"},
         {"input ends in the numbers", "1 1 4 4 4\n",
          " The input ends inside the header, after line 1: the header needs twelve numbers, the names, the clef "
          "line and the path line\n",
-         "     0"},
+         "     1"},
         {"input ends in the names", "2 2 4 4 4 4 0 0 1 1 20 0\nA\n",
-         " The input ends inside the header, after line 2: the name line of instrument 2 is missing\n", "     0"},
+         " The input ends inside the header, after line 2: the name line of instrument 2 is missing\n", "     2"},
         {"input ends before the clef line", "1 1 4 4 4 4 0 0 1 1 20 0\nA\n",
-         " The input ends inside the header, after line 2: the clef line is missing\n", "     0"},
+         " The input ends inside the header, after line 2: the clef line is missing\n", "     2"},
         {"input ends before the path line", "1 1 4 4 4 4 0 0 1 1 20 0\nA\nt\n",
-         " The input ends inside the header, after line 3: the output path line is missing\n", "     0"},
+         " The input ends inside the header, after line 3: the output path line is missing\n", "     3"},
+        // Values the TeX preamble cannot hold are refused at their column.
+        {"key signature beyond 7", "1 1 4 4 4 4 0 100 1 1 20 0\nP\nt\n./\n",
+         error_display(1, "Key signature cannot have more than 7 sharps or flats", 15, "1 1 4 4 4 4 0 100 1 1 20 0"),
+         "     1"},
+        {"indent of the whole line", "1 1 4 4 4 4 0 0 1 1 20 5.0\nP\nt\n./\n",
+         error_display(1, "The indentation is a fraction of the line width: 0 or more and less than 1", 24,
+                       "1 1 4 4 4 4 0 0 1 1 20 5.0"),
+         "     1"},
+        {"printed numerator of three digits", "1 1 4 4 440 4 0 0 1 1 20 0\nP\nt\n./\n",
+         error_display(1, "Printed meter numerator must be in range -9 to 99", 9, "1 1 4 4 440 4 0 0 1 1 20 0"), "     1"},
+        {"printed denominator after a negative numerator", "1 1 4 4 -3 12 0 0 1 1 20 0\nP\nt\n./\n",
+         error_display(1, "Printed meter denominator must be in range 0 to 9 after a negative numerator", 12,
+                       "1 1 4 4 -3 12 0 0 1 1 20 0"),
+         "     1"},
+        {"NUL between numbers", std::string("1\0", 2) + "1 4 4 4 4 0 0 1 1 20 0\nP\nt\n./\n",
+         error_display(1, "Header numbers must be separated by blanks", 2, std::string("1\0", 2) + "1 4 4 4 4 0 0 1 1 20 0") +
+             " ASCII code:           0\n",
+         "     1"},
         {"number with two points", "1 1 4 4 4 4 0.5.5 0 1 1 20 0\nP\nt\n./\n",
          " Cannot read the number \"0.5.5\" in line 1: a number has at most 9 characters, digits and one \".\"\n",
-         "     0"},
+         "     1"},
     };
     for (const auto& c : cases) {
         Scratch s;

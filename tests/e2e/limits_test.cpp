@@ -27,6 +27,7 @@ TEST(Limits, AtMost3999StoredLinesLoad) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.console.find(" Too many lines in input file\n"), std::string::npos);
     EXPECT_NE(s.read("a.zul").find(crlf("Too many lines in input file\n")), std::string::npos);
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("  4000\n"));
 }
 
 TEST(Limits, AtMost65536StoredCharacters) {
@@ -44,6 +45,9 @@ TEST(Limits, AtMost65536StoredCharacters) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.console.find(" Too many characters in file, stopping\n"), std::string::npos);
     EXPECT_EQ(s.read("a.zul").find("Too many characters"), std::string::npos);
+    // The line that did not fit: after the header, the full lines and the line of "y".
+    std::string line = std::to_string(4 + full + 2);
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf(std::string(6 - line.size(), ' ') + line + "\n"));
 }
 
 TEST(Limits, RecordsLongerThan128CharactersAreRefused) {

@@ -2,6 +2,7 @@
 // events, instruments and the notes with their times and pitches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -178,6 +179,30 @@ TEST(MidiFile, ASlurBackToTheSamePitchOverOtherNotesIsNoTie) {
                       "2, 1680, Note_on_c, 0, 60, 127"}));
 }
 
+// The shortest and the longest pause: meters of 1 and 255 sixteenths, and
+// the conductor track stays in step with the notes after them.
+TEST(MidiFile, PausesFromOneTo255Sixteenths) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    for (const auto& [pause, sixteenths] : {std::pair<std::string, int>{".25", 1}, {"63.75", 255}}) {
+        SCOPED_TRACE(pause);
+        Scratch s;
+        s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nIt100p" + pause + " c44 d e f /\n");
+        auto r = s.run({"a"});
+        ASSERT_EQ(r.status, 0) << r.console;
+        auto lines = midicsv_lines(s, "a.mid");
+        const std::string after = std::to_string(60 * sixteenths);
+        auto conductor = track_lines(lines, 1);
+        EXPECT_NE(std::find(conductor.begin(), conductor.end(),
+                            "1, 0, Time_signature, " + std::to_string(sixteenths) + ", 4, 24, 8"),
+                  conductor.end());
+        EXPECT_NE(std::find(conductor.begin(), conductor.end(), "1, " + after + ", Time_signature, 4, 2, 24, 8"),
+                  conductor.end());
+        auto voice = track_lines(lines, 2);
+        ASSERT_GE(voice.size(), 5u);
+        EXPECT_EQ(voice[4], "2, " + after + ", Note_on_c, 0, 60, 127");
+    }
+}
+
 TEST(MidiFile, NoFileWithoutMidiCommands) {
     Scratch s;
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\nc4 d e f /\n");
@@ -185,6 +210,21 @@ TEST(MidiFile, NoFileWithoutMidiCommands) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_FALSE(s.exists("a.mid"));
     EXPECT_EQ(r.console.find("Writing a.mid"), std::string::npos);
+}
+
+// A chord of 22 notes is more than the MIDI writer takes: the stop in pass 2
+// leaves the chord's line in zuvaerr.dat and no MIDI or TeX file.
+TEST(MidiFile, TooManyChordNotesStopAtTheirLine) {
+    std::string chord = "It120 c04";
+    for (int k = 0; k < 3; ++k) chord += " zd ze zf zg za zb zc+";
+    Scratch s;
+    s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nt\n./\n% the chord\n" + chord + " zd /\n");
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find("\n 21 chord notes is too many for midi processor\n"), std::string::npos) << r.console;
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     6\n"));
+    EXPECT_FALSE(s.exists("a.mid"));
+    EXPECT_FALSE(s.exists("a.tex"));
 }
 
 }  // namespace

@@ -85,8 +85,10 @@ TEST(MusicXml, AFileThatCannotBeWrittenStopsTheRunAndLeavesNoTemporary) {
     std::filesystem::create_directory(s.dir() / "a.musicxml");
     auto r = s.run({"--musicxml", "a"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(r.console, " Writing a.musicxml\n Cannot write a.musicxml\n")) << r.console;
+    EXPECT_TRUE(ends_with(r.console, " Writing a.musicxml\n Cannot write a.musicxml: a folder of that name is in the way\n"))
+        << r.console;
     EXPECT_FALSE(s.exists("a.musicxml.zuvtmp"));
+    EXPECT_FALSE(s.exists("a.tex"));  // the outputs go in place together or not at all
     EXPECT_TRUE(std::filesystem::is_directory(s.dir() / "a.musicxml"));
 }
 

@@ -41,6 +41,9 @@ TEST(Parse1Include, ErrorsAreReportedInTheIncludeFileOrAfterIt) {
         {"c4 d\n", "e q /\n", " ERROR in line 5, bar 1 This character is not allowed here", 5, false},
         // Line 6 of the main file comes after the four header lines and one body line.
         {"c4\n", "d\ne q /\n", " ERROR in line 6, bar 1 This character is not allowed here", 6, false},
+        // A long line of "x" is a floating figure without its count; pass 2 could not read it.
+        {std::string(100, 'x') + "\n", "c4 d e f /\n",
+         " ERROR in line 1, bar 0 A digit must follow \"x\" in a floating figure", 1, true},
     };
     for (const auto& c : cases) {
         Scratch s;

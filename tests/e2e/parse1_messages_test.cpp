@@ -239,6 +239,7 @@ TEST(Parse1Messages, InvalidDurationCodeStopsWithTwoConsoleLines) {
     ASSERT_GE(r.console.size(), tail.size());
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
     EXPECT_EQ(first_error(r.console).error_line, "");
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     5\n"));
 }
 
 TEST(Parse1Messages, TooManyNotesInAVoice) {

@@ -162,7 +162,7 @@ const AcceptCase kAccepted[] = {
     {"][ c", 3, beam_open},
     {"]-[ c", 4, beam_open},
     {"6#.n_: c", 7},
-    {"x6#4 c", 5, at_block_start},
+    {"x14#4 c", 6, at_block_start},  // "x", a count and a note-length code, then the figure
     {"6+2 c", 4},
     {"G c", 4},
     {"G3m1lAX.5 a4 bf c+ d", 19},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/stop.h"
+#include "driver/outputs.h"
 #include "midi/events.h"
 #include "midi/midi_test_util.h"
 #include "midi/writer.h"
@@ -181,6 +182,7 @@ TEST(MidiWriter, FileAndLinesOfTheRun) {
     mj.job.p2tex.inst_name_len[1] = 1;
     mj.job.header2.inst_name[1] = "P";
     midi_write_file(mj.job);
+    commit_outputs(mj.job);
     ASSERT_EQ(mj.io.files.count("song.mid"), 1u);
     EXPECT_EQ(mj.io.files["song.mid"].substr(0, 4), "MThd");
     EXPECT_EQ(mj.io.console_text.substr(0, 19), "\n Writing song.mid\n");

@@ -3,6 +3,7 @@
 
 #include "common/job.h"
 #include "common/stop.h"
+#include "driver/outputs.h"
 #include "pass2/finalcopy.h"
 
 namespace zuv {
@@ -23,6 +24,7 @@ TEST(Askfig, PlainBodyIsCopiedWithPlaceholdersFilled) {
     job.final_spaces.hard_spaces = {3.26f};
     job.final_spaces.ask_values = {0.5f, 12.0f};
     askfig(job, "out/", "j", false, false);
+    commit_outputs(job);
     EXPECT_EQ(io.files.count("out/j.tex.zuvtmp"), 0u);
     EXPECT_EQ(io.files["out/j.tex"],
               "%%%%%%%%%%%%%%%%%\r\n%\r\n% j.tex\r\n%\r\n%%%%%%%%%%%%%%%%\r\n\\input musixtex\r\n\\input zuv\r\n"
@@ -41,6 +43,7 @@ TEST(Askfig, InsertionsGoInTheirPlaces) {
     job.p2bar.uses_musixpoi = true;
     job.p2bar.uses_musixbbm = true;
     askfig(job, "", "j", true, true);
+    commit_outputs(job);
     EXPECT_EQ(io.files["j.tex"],
               "%%%%%%%%%%%%%%%%%\r\n%\r\n% j.tex\r\n%\r\n%%%%%%%%%%%%%%%%\r\n\\def\\pre{1}\r\n"
               "\\input musixtex\r\n\\input zuv\r\n\\input musixpoi\r\n\\input musixbbm\r\n"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/job.h"
+#include "driver/outputs.h"
 #include "driver/driver.h"
 #include "pass1/zuva.h"
 #include "pass2/handover.h"
@@ -44,6 +45,7 @@ TEST(Zuvb, WritingRunMeasuresTheSameAsTheMeasuringRun) {
     writing.job.job_name = "a";
     writing.job.job_len = 1;
     writing.passes(1);
+    commit_outputs(writing.job);
     EXPECT_EQ(writing.io.files.count("./a.tex"), 1u);
     EXPECT_FLOAT_EQ(writing.measures[1], measuring.measures[1]);
     EXPECT_FLOAT_EQ(writing.measures[2], measuring.measures[2]);
