@@ -106,8 +106,11 @@ TEST(RoomInFront, AnAccidentalThatLacksRoomGetsAnEntryAtItsTime) {
     const BarRoomEntry& e = bar.entries()[2];
     EXPECT_FLOAT_EQ(e.time, 12);
     EXPECT_TRUE(bar.b.job.p2drv.room.crowded);
-    for (const BarRoomEntry& other : bar.entries())
-        if (other.time != 12) EXPECT_FLOAT_EQ(other.predicted_pt, 0) << other.time;
+    for (const BarRoomEntry& other : bar.entries()) {
+        if (other.time != 12) {
+            EXPECT_FLOAT_EQ(other.predicted_pt, 0) << other.time;
+        }
+    }
     ASSERT_EQ(e.needs.size(), 1u);
     EXPECT_NEAR(e.needs[0].needed_pt, (1.05f + 0.2f + 1.0f) * 6, 1e-3f);
     EXPECT_NEAR(e.needs[0].avail_units, std::sqrt(2.0f), 1e-4f);
