@@ -649,11 +649,10 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
         }
         return;
     }
-    // A beam that begins with rests: each rest is written here as the voice
-    // reaches it, and the beam proper opens at the first note after them.
+    // A beam that begins with rests: the beam proper opens at the first note
+    // after them. Each rest is left to the bar assembly, which writes it (with
+    // its ornaments and dynamics) as a rest outside the beam.
     if (s.xtup_state == 1) {
-        beam_rest(job, f, text);
-        s.note_written = true;
         if (f < beam_last(job)) {
             a.beam_first[v][s.beam_index] = f + 1;
             if (!is_rest(a, v, f + 1)) s.xtup_state = 2;

@@ -390,6 +390,8 @@ const std::vector<TexCase> kTexCases = {
      {"\\pnotes{3.46}%", "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{-1.0}{.0}0}\\makeatother\\qup c\\en%"}},
     {"a figure goes with its note after the note's user shift", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\nb\n./\nc43 X1: d 6 e X: f /\n",
      {"\\pnotes{2.83}\\qu{'C}\\off{6.0pt}\\Figu{6}\\qu D\\ql E\\off{-6.0pt}\\ql F\\en%"}},
+    {"a fermata on the rest that opens a forced beam is kept", kOneStaff + "e44 [ r8 of f g a ] d4 /\n",
+     {"\\pnotes{2.00}\\fermataup{''a}\\ds\\ibu1{``g}0\\qb1f\\qb1g\\tbu1\\qb1{'a}\\en%"}},
     {"a forced beam of kind f goes the other way than its pitch gives", kOneStaff + "[f c84 d e f ] [ c84 d e f ] /\n",
      {"\\pnotes{2.00}\\ibl1e0\\qb1c\\qb1d\\qb1e\\tbl1\\qb1f\\ibu1e0\\qb1c\\qb1d\\qb1e%", "\\tbu1\\qb1f\\en%"}},
 };
