@@ -199,6 +199,25 @@ bool grace_follows_note(const Job& job, int k, int j) {
     return after == 1 || (after == 2 && j != last);
 }
 
+std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
+    std::vector<std::string> pieces;
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
+    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
+    pieces.push_back("\\en");
+    std::vector<std::string> lines;
+    std::string line = g.opening;
+    for (const std::string& piece : pieces) {
+        if (line.size() + piece.size() > 72) {
+            lines.push_back(line + "%");
+            line.clear();
+        }
+        line += piece;
+    }
+    lines.push_back(line + "%");
+    return lines;
+}
+
 void make2bar(Job& job, BarLayout& lay) {
     All& a = job.all;
     Comnsp& g = job.comnsp;
@@ -310,8 +329,8 @@ void make2bar(Job& job, BarLayout& lay) {
                     // A note set beside the other voice's head: what belongs to
                     // its head is written between a pair of position moves.
                     float beside = voice_shift(job, v, j);
-                    std::string move_on = beside > 0 ? voice_shift_text(beside) : "";
-                    std::string move_back = beside > 0 ? voice_shift_text(-beside) : "";
+                    std::string move_on = beside > 0 ? zuvshift_text(beside) : "";
+                    std::string move_back = beside > 0 ? zuvshift_text(-beside) : "";
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
                     bool resumes = have_beam && j > a.beam_first[v][vb.beam_index] &&
                                    j <= a.beam_last[v][vb.beam_index] && btest(f3, nf3::kBeamContinued);
@@ -466,27 +485,20 @@ void make2bar(Job& job, BarLayout& lay) {
             if (k == 0 || job.comgrace.grace_after[static_cast<std::size_t>(k)] != 2) continue;
             a.ivx = v;
             a.iv = iv;
-            OutLine zline;
-            zline.text = "\\znotes";
-            for (int s2 = 2; s2 <= iv; ++s2) zline.text += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
-            if (jv == 2) zline.text += "\\nextvoice";
+            BarEndGrace group;
+            group.staff = iv;
+            group.opening = "\\znotes";
+            for (int s2 = 2; s2 <= iv; ++s2) group.opening += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
+            if (jv == 2) group.opening += "\\nextvoice";
             int mid = ncmid(job, iv, j);
             job.comoct.octave_state = mid == 23 ? -2 : 0;
             TexPieces pieces;
             float room_after = 0;
             GraceMain gm = grace_main_of(job, j, mid, 'u');
             dograce(job, gm, GracePlace::BarEnd, pieces, room_after);
-            // Kept for later: broken into lines the way addstr breaks them.
-            pieces += "\\en";
-            for (const std::string& piece : pieces.items) {
-                if (zline.len() + static_cast<int>(piece.size()) > 72) {
-                    asmb.bar_end_lines.push_back(zline.text + "%");
-                    zline.text.clear();
-                }
-                zline.text += piece;
-            }
-            asmb.bar_end_lines.push_back(zline.text + "%");
-            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
+            group.pieces = std::move(pieces.items);
+            group.room = bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
+            asmb.bar_end_graces.push_back(std::move(group));
         }
 
     // Multibar rest, or centred whole-bar rests.

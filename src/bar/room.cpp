@@ -159,9 +159,8 @@ struct StaffPrevious {
     bool beside = false;  // a head set beside the other voice's, or dots moved past it
 };
 
-// Asks the next bar's start-of-bar space for room before its bar line: the
-// gaps after a note (`avail` units) must hold `needed` points. The largest
-// request of the bar is kept.
+}  // namespace
+
 void ask_start_space(Job& job, float avail, float needed) {
     BarAssembly& b = job.barasm;
     float m = job.p2bar.points_per_unit;
@@ -171,6 +170,8 @@ void ask_start_space(Job& job, float avail, float needed) {
     b.start_space_units = avail;
     b.start_space_points = needed;
 }
+
+namespace {
 
 }  // namespace
 
@@ -322,18 +323,19 @@ void room_in_front(Job& job, BarLayout& lay) {
     }
 }
 
-void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
+BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
     All& a = job.all;
     BarAssembly& b = job.barasm;
     float head = job.p2bar.notehead_width_pt;
     float m = job.p2bar.points_per_unit;
-    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return;
+    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return {};
     int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
     float t = a.event_time[at(e)];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
     b.left_edge[at(v)] = shift_pt / head;
     ask_start_space(job, avail, needed);
+    return {avail, needed};
 }
 
 void write_asks(Job& job, int s, int v, float t, OutLine& line) {

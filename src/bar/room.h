@@ -71,11 +71,21 @@ float segment_width(const Job& job, const BarLayout& lay, int s);
 // records the bar's added-space entries (and the system's).
 void room_in_front(Job& job, BarLayout& lay);
 
+// Asks the next bar's start-of-bar space for room before its bar line: the
+// gaps after a note (`avail` units) must hold `needed` points. The largest
+// request of the bar is kept.
+void ask_start_space(Job& job, float avail, float needed);
+
 // A grace group drawn before the bar line after voice v's last note j
 // (option W), `shift_pt` wide with its clearance: when the note's last gaps
 // may not hold it, asks the next bar's start-of-bar space for the room (the
-// request and voice v's left-edge width).
-void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt);
+// request and voice v's left-edge width). Returns the units of those gaps
+// and the points they must hold.
+struct BarEndNeed {
+    float avail_units = 0;
+    float needed_pt = 0;
+};
+BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt);
 
 // Writes, before voice v's note at time t of segment s, the "\ask"
 // placeholders of the segment's entries up to t that the voice has not

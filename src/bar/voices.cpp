@@ -29,6 +29,9 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 enum HeadKind { kBlack, kHalf, kWhole, kBreve };
 constexpr float kHeadBeside[] = {1.0f, 1.0f, 1.3f, 1.4f};
 
+// Between the left head and the accidental of an altered unison's right note.
+constexpr float kUnisonAccidentalClear = 0.25f;
+
 // A shift that the stored fields cannot hold (5 bits of tenths).
 constexpr int kMostTenths = 31;
 
@@ -152,11 +155,20 @@ VoiceNote voice_note(Job& job, const BarLayout& lay, int iv, int v, int j) {
 }
 
 // Heads at one level share one head when they are alike: same kind, same
-// dots, and no two different accidentals on it.
+// dots and the same accidental (or none on either): a head that one voice
+// alters and the other does not stands apart (an augmented unison).
 bool shareable(const VoiceNote& p, const VoiceNote& q, int level) {
-    if (p.kind != q.kind || p.dots != q.dots) return false;
-    int ap = p.accidental_at(level), aq = q.accidental_at(level);
-    return ap == 0 || aq == 0 || ap == aq;
+    return p.kind == q.kind && p.dots == q.dots && p.accidental_at(level) == q.accidental_at(level);
+}
+
+// A level where both notes have a head in one column with different
+// accidentals (an augmented unison); 0 when there is none.
+int altered_unison(const VoiceNote& p, const VoiceNote& q) {
+    for (const DrawnHead& hp : p.heads)
+        for (const DrawnHead& hq : q.heads)
+            if (hp.column == hq.column && hp.level == hq.level && p.accidental_at(hp.level) != q.accidental_at(hp.level))
+                return hp.level;
+    return 0;
 }
 
 bool heads_collide(const VoiceNote& p, const VoiceNote& q) {
@@ -206,9 +218,10 @@ void store_shift(Job& job, const Accidental& acc, const VoiceNote& n, float x_in
 
 // Places the accidentals of both notes together, left of the heads that
 // stand in the stem column or left of it; the right note's heads are moved
-// `shift` noteheads over. Without a shift they are placed anew only where
+// `shift` noteheads over (at an altered `unison` level its accidental may
+// stand between the heads). Without a shift they are placed anew only where
 // they run into the other note's heads or accidentals.
-void place_together(Job& job, const VoiceNote& left, const VoiceNote& right, float shift) {
+void place_together(Job& job, const VoiceNote& left, const VoiceNote& right, float shift, int unison) {
     std::vector<ChordHead> heads;
     for (const DrawnHead& h : left.heads)
         if (h.column <= 0) heads.push_back({static_cast<float>(h.level), static_cast<float>(h.column)});
@@ -225,6 +238,8 @@ void place_together(Job& job, const VoiceNote& left, const VoiceNote& right, flo
             c.glyph = AccGlyph{x.code, true, x.cautionary};
             c.manual = x.manual;
             c.x = x.x + moved;
+            // The altered note of a unison keeps its accidental between the heads.
+            if (n == &right && unison != 0 && x.level == unison) c.anchor = moved;
             acc.push_back(c);
             owner.push_back({n, &x});
         }
@@ -249,18 +264,27 @@ void arrange_pair(Job& job, const BarLayout& lay, int iv, int lower_voice, int l
     VoiceNote q = voice_note(job, lay, iv, upper_voice, upper_note);
     if (p.user_shift || q.user_shift) return;
     float shift = 0;
+    int unison = 0;
     const VoiceNote* left = &p;
     const VoiceNote* right = &q;
     if (!p.hand_shifted && !q.hand_shifted && heads_collide(p, q)) {
         // The stem-up note goes right; with both stems one way, the higher.
         bool q_right = p.stem != q.stem ? q.stem == 'u' : q.top() >= p.top();
         if (!q_right) std::swap(left, right);
+        // Of a unison that one voice alters, the altered note goes right,
+        // with its accidental between the heads.
+        unison = altered_unison(p, q);
+        if (unison != 0 && right->accidental_at(unison) == 0) std::swap(left, right);
         // A dot of the left note alone would hide behind the right head.
         if (left->dots > 0 && right->dots == 0) std::swap(left, right);
         int reach = -1000, start = 1000;
         for (const DrawnHead& h : left->heads) reach = std::max(reach, h.column);
         for (const DrawnHead& h : right->heads) start = std::min(start, h.column);
         shift = static_cast<float>(reach - start) + kHeadBeside[left->kind];
+        for (const Accidental& acc : right->accidentals)
+            if (unison != 0 && acc.level == unison)
+                shift = std::max(shift, kHeadBeside[left->kind] + accidental_reach(AccGlyph{acc.code, true, acc.cautionary}) +
+                                            kUnisonAccidentalClear);
         int tenths = std::min(kMostTenths, static_cast<int>(std::lround(shift * 10)));
         shift = static_cast<float>(tenths) / 10;
         setbits(job, a.note_flags_1[right->v][right->j], 5, nf1::kVoiceShift, tenths);
@@ -270,7 +294,7 @@ void arrange_pair(Job& job, const BarLayout& lay, int iv, int lower_voice, int l
             if (dots_meet(job, *left, *right)) ibset(a.note_flags_1[left->v][left->j], nf1::kVoiceDotsLower);
         }
     }
-    place_together(job, *left, *right, shift);
+    place_together(job, *left, *right, shift, unison);
 }
 
 }  // namespace
@@ -313,6 +337,6 @@ float voice_dots_shift(const Job& job, int v, int j) {
 
 bool voice_dots_lower(const Job& job, int v, int j) { return btest(job.all.note_flags_1[v][j], nf1::kVoiceDotsLower); }
 
-std::string voice_shift_text(float noteheads) { return "\\zuvshift{" + fmt_short1(noteheads) + "}"; }
+std::string zuvshift_text(float noteheads) { return "\\zuvshift{" + fmt_short1(noteheads) + "}"; }
 
 }  // namespace zuv

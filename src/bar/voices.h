@@ -33,7 +33,8 @@ float voice_shift(const Job& job, int v, int j);
 float voice_dots_shift(const Job& job, int v, int j);
 bool voice_dots_lower(const Job& job, int v, int j);
 
-// The TeX text that moves the position `noteheads` right (left when negative).
-std::string voice_shift_text(float noteheads);
+// The TeX text that moves the position `noteheads` right (left when
+// negative): "\zuvshift{1.0}".
+std::string zuvshift_text(float noteheads);
 
 }  // namespace zuv

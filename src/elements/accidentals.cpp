@@ -148,7 +148,7 @@ struct Outline {
     float place(const ChordAccidental& a) const {
         std::vector<Band> glyph = glyph_bands(a.glyph);
         float level = static_cast<float>(a.level);
-        std::vector<float> candidates = {0};
+        std::vector<float> candidates = {a.anchor};
         for (const Band& b : glyph)
             for (const Band& o : bands)
                 if (overlaps(b.lo + level, b.hi + level, o.lo, o.hi)) {
@@ -157,7 +157,7 @@ struct Outline {
                 }
         std::sort(candidates.begin(), candidates.end(), std::greater<float>());
         for (float x : candidates)
-            if (x <= 0 && fits(glyph, level, x)) return x;
+            if (x <= a.anchor + 1e-4f && fits(glyph, level, x)) return x;
         return candidates.back();
     }
 

@@ -70,6 +70,7 @@ struct ChordAccidental {
     AccGlyph glyph;
     bool manual = false;  // shifted by hand: x is its shift and stays
     float x = 0;          // out: the shift, noteheads (negative: left)
+    float anchor = 0;     // the rightmost place it may take (0; a head set beside the others begins further right)
     int rank = 0;         // out: its rank from the top among the chord's accidentals (1 = highest)
 };
 void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& accidentals);
