@@ -9,6 +9,7 @@
 #include "bar/notex.h"
 #include "bar/room.h"
 #include "bar/texhelpers.h"
+#include "bar/voices.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
@@ -209,6 +210,7 @@ void make2bar(Job& job, BarLayout& lay) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
+    arrange_voices(job, lay);
     room_in_front(job, lay);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
@@ -305,6 +307,11 @@ void make2bar(Job& job, BarLayout& lay) {
                     main_note_arpeggio(job, j, line);
                     std::uint32_t f3 = a.note_flags_3[v][j];
                     std::uint32_t f2 = a.note_flags_2[v][j];
+                    // A note set beside the other voice's head: what belongs to
+                    // its head is written between a pair of position moves.
+                    float beside = voice_shift(job, v, j);
+                    std::string move_on = beside > 0 ? voice_shift_text(beside) : "";
+                    std::string move_back = beside > 0 ? voice_shift_text(-beside) : "";
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
                     bool resumes = have_beam && j > a.beam_first[v][vb.beam_index] &&
                                    j <= a.beam_last[v][vb.beam_index] && btest(f3, nf3::kBeamContinued);
@@ -319,7 +326,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             else if (btest(f2, nf2::kOptR))
                                 open = "\\roff{" + open + "}";
                         }
-                        if (!open.empty()) addstr(job, open, line);
+                        if (!open.empty()) addstr(job, move_on + open + move_back, line);
                         if (written_by_start) {
                             midi_note(job, v, j);
                             cursor += gap;
@@ -342,7 +349,9 @@ void make2bar(Job& job, BarLayout& lay) {
                         if (btest(a.note_flags_4[v][j], nf4::kSlur)) {
                             check_tex_slurs(job);
                             int slur_level = 0;
+                            if (beside > 0) addstr(job, move_on, line);
                             dopsslur(job, j, iv, jv, beamed, beam_dir, mid, fnote2(job, v, j), line, slur_level);
+                            if (beside > 0) addstr(job, move_back, line);
                         }
                         if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
                             int k = find_grace(job, v, j, false);
@@ -356,6 +365,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             }
                         }
                         main_note_dynamics(job, j, mid, beamed, line);
+                        if (beside > 0) addstr(job, move_on, line);
                         if (chord) {
                             std::string heads;
                             docrd(job, j, mid, stem, heads);
@@ -419,6 +429,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             note = "\\roff{" + note + "}";
                         addstr(job, note, line);
                     }
+                    if (beside > 0) addstr(job, move_back, line);
                     putshft(job, j, false, line);
                     if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
                         int k = find_grace(job, v, j, true);

@@ -60,6 +60,10 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
 // (in segment s or a later one) right by `units`.
 void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units);
 
+// Stem letter of note j of voice v (staff iv) in this bar: its beam's, else
+// the stem rule.
+char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j);
+
 // The width of segment s's gap in spacing units (its "\pnotes" value).
 float segment_width(const Job& job, const BarLayout& lay, int s);
 

@@ -244,6 +244,15 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
     place_in_order(start, acc, best);
 }
 
+bool accidentals_clear(const std::vector<ChordHead>& heads, const std::vector<ChordAccidental>& acc) {
+    Outline outline(heads);
+    for (const ChordAccidental& a : acc) {
+        if (!outline.fits(glyph_bands(a.glyph), static_cast<float>(a.level), a.x)) return false;
+        outline.add(a);
+    }
+    return true;
+}
+
 std::string accsym(Job& job, int code) {
     switch (code) {
         case 1: return "fl";

@@ -74,6 +74,10 @@ struct ChordAccidental {
 };
 void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& accidentals);
 
+// Whether accidentals standing where their x puts them keep clear of the
+// heads and of each other, by the clearances of the outline search.
+bool accidentals_clear(const std::vector<ChordHead>& heads, const std::vector<ChordAccidental>& accidentals);
+
 // The accidental of the current note (job.all.ivx, note j) as bar assembly writes
 // it before the note: nothing when it has none or it is not to be printed.
 void main_note_accidental(Job& job, int j, int middle, std::string& text);

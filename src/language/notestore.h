@@ -133,6 +133,9 @@ namespace nf1 {
 constexpr int kBeamMult = 0;          // width 4: 8 + beam multiplicity from beam grouping
 constexpr int kXtupSlopeGiven = 4;    // xtuplet slope adjustment given (option n s)
 constexpr int kXtupSlope = 5;         // width 5: slope adjustment + 16
+constexpr int kVoiceShift = 10;       // width 5: head set right of the other voice's head, tenths of a notehead
+constexpr int kVoiceDots = 15;        // width 5: dots set right past the other voice's head, tenths of a notehead
+constexpr int kVoiceDotsLower = 20;   // those dots go a space lower (the other voice's dot takes theirs)
 constexpr int kStemShort = 27;        // stem shortened (option S)
 constexpr int kStemShortCode = 28;    // width 3: 2 * (shortening - 0.5)
 }  // namespace nf1
