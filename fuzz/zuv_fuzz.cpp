@@ -13,7 +13,10 @@
 // a sanitizer report, an exit status other than 0 and 1, a run that ends
 // with 0 without its TeX file or with a MIDI file whose chunks do not add up
 // to its size, and a run that ends with 1 but changed an earlier output or
-// left a temporary file behind.
+// left a temporary file behind. With ZUV_FUZZ_STRICT set, a run that pass 1
+// accepted and that stops later, other than for the optimiser's page count,
+// its include file or a file that cannot be written, is a finding too: pass 1
+// should have refused what pass 2 could not read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -124,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!tex) finding();
     } else {
+        const std::string& said = io.console_text;
+        if (std::getenv("ZUV_FUZZ_STRICT") && said.find(" Done with first pass") != std::string::npos &&
+            said.find(" Sorry, ") == std::string::npos && said.find(" Cannot write") == std::string::npos)
+            finding();
         if (io.files["./j.tex"] != old_tex || io.files["j.musicxml"] != old_xml) finding();
         if (io.files.count("j.mid") != 0 && io.files["j.mid"] != old_mid) finding();
     }

@@ -9,41 +9,50 @@ namespace {
 
 constexpr float kTimeTolerance = 0.001f;
 
-// The entries with their needs, each need knowing the first entry that lies
-// after the note before it (entries run in bar and time order, so those
-// between a note and the one before it are a run ending just before the
-// note's own entry).
+// The entries with their needs, laid out flat: the needs of entry e are
+// need_begin[e] .. need_begin[e + 1] - 1, and each need knows the first
+// entry that lies after the note before it (entries run in bar and time
+// order, so those between a note and the one before it are a run ending just
+// before the note's own entry). The settling below calls room_at hundreds of
+// times per system, so it allocates nothing.
 struct Problem {
-    const std::vector<AddedRoomEntry>& entries;
-    std::vector<std::vector<std::size_t>> first_between;
+    std::size_t count = 0;
+    std::vector<std::size_t> need_begin;
+    std::vector<float> needed, avail;
+    std::vector<std::size_t> first_between;
     float free_pt, units;
+    mutable std::vector<float> sum_before;  // sum of points[0..i)
 
-    Problem(const std::vector<AddedRoomEntry>& e, float free, float u) : entries(e), free_pt(free), units(u) {
-        first_between.resize(e.size());
-        for (std::size_t i = 0; i < e.size(); ++i)
+    Problem(const std::vector<AddedRoomEntry>& e, float free, float u) : count(e.size()), free_pt(free), units(u) {
+        need_begin.reserve(count + 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            need_begin.push_back(needed.size());
             for (const RoomNeed& n : e[i].needs) {
                 std::size_t k = i;
                 while (k > 0 && e[k - 1].bar == e[i].bar && e[k - 1].time > n.from_time + kTimeTolerance) --k;
-                first_between[i].push_back(k);
+                needed.push_back(n.needed_pt);
+                avail.push_back(n.avail_units);
+                first_between.push_back(k);
             }
+        }
+        need_begin.push_back(needed.size());
+        sum_before.assign(count + 1, 0.0f);
     }
 
     // The room of every entry at measure m, every need scaled by `scale`;
     // returns their sum.
     float room_at(float m, float scale, std::vector<float>& points) const {
-        points.assign(entries.size(), 0.0f);
-        std::vector<float> sum_before(entries.size() + 1, 0.0f);  // sum of points[0..i)
-        for (std::size_t e = 0; e < entries.size(); ++e) {
+        points.resize(count);
+        for (std::size_t e = 0; e < count; ++e) {
             float room = 0;
-            for (std::size_t k = 0; k < entries[e].needs.size(); ++k) {
-                const RoomNeed& n = entries[e].needs[k];
-                float given = n.avail_units * m + sum_before[e] - sum_before[first_between[e][k]];
-                room = std::max(room, scale * n.needed_pt - given);
+            for (std::size_t k = need_begin[e]; k < need_begin[e + 1]; ++k) {
+                float given = avail[k] * m + sum_before[e] - sum_before[first_between[k]];
+                room = std::max(room, scale * needed[k] - given);
             }
             points[e] = room;
             sum_before[e + 1] = sum_before[e] + room;
         }
-        return sum_before[entries.size()];
+        return sum_before[count];
     }
 
     // Follows the measure down from the unchanged one until the added room
@@ -82,10 +91,10 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     // the floor (found by halving), and at least nothing added.
     r.overfull = true;
     float lo = 0, hi = 1;
+    std::vector<float> points;
     for (int step = 0; step < 30; ++step) {
         float mid = 0.5f * (lo + hi);
         float m = 0;
-        std::vector<float> points;
         if (p.settle(mid, floor, m, points))
             lo = mid;
         else
