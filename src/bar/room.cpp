@@ -171,10 +171,6 @@ void ask_start_space(Job& job, float avail, float needed) {
     b.start_space_points = needed;
 }
 
-namespace {
-
-}  // namespace
-
 char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j) {
     const All& a = job.all;
     for (int bi = 1; bi <= lay.beam_count[at(v)] && bi <= kMaxBeamsPerVoice; ++bi)
