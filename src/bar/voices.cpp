@@ -257,9 +257,19 @@ void place_together(Job& job, const VoiceNote& left, const VoiceNote& right, flo
     }
 }
 
+// Two notes without chord notes and without accidentals that stand a third
+// or more apart have nothing to arrange (most pairs of two-voice music).
+bool nothing_to_arrange(const All& a, int v1, int j1, int v2, int j2) {
+    for (auto [v, j] : {std::pair{v1, j1}, std::pair{v2, j2}})
+        if (btest(a.note_flags_2[v][j], nf2::kHasChord) || igetbits(a.note_flags_3[v][j], 3, nf3::kAccid) != 0)
+            return false;
+    return std::abs(a.note_level[v1][j1] - a.note_level[v2][j2]) >= 2;
+}
+
 void arrange_pair(Job& job, const BarLayout& lay, int iv, int lower_voice, int lower_note, int upper_voice,
                   int upper_note) {
     All& a = job.all;
+    if (nothing_to_arrange(a, lower_voice, lower_note, upper_voice, upper_note)) return;
     VoiceNote p = voice_note(job, lay, iv, lower_voice, lower_note);
     VoiceNote q = voice_note(job, lay, iv, upper_voice, upper_note);
     if (p.user_shift || q.user_shift) return;
