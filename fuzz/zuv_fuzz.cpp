@@ -1,7 +1,8 @@
 // The fuzz entry point: one whole run of zuv on in-memory files.
 //
 // Input layout: the first byte chooses the run, the rest is the score.
-//   bit 0 set: "zuv -o j" (the layout optimiser), else "zuv j";
+//   bit 0 set: "zuv -o j" (the layout optimiser) for scores up to 2 KiB
+//              (its trials make longer ones too slow to fuzz), else "zuv j";
 //   bit 1 set: the text after the first line "%zuv.mod" goes into the global
 //              include file (found through ZUVMODDIR), the text before it
 //              into j.zuv;
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr const char* kModSeparator = "\n%zuv.mod\n";
+constexpr std::size_t kLongestOptimised = 2048;
 
 [[noreturn]] void finding() { __builtin_trap(); }
 
@@ -111,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default: io.files["j.mid"] = old_mid; break;
     }
     std::vector<std::string> args = {"j"};
-    if (mode & 1) args.insert(args.begin(), "-o");
+    const bool optimised = (mode & 1) && score.size() <= kLongestOptimised;
+    if (optimised) args.insert(args.begin(), "-o");
     if (mode & 16) args.insert(args.begin(), "--musicxml");
 
     const int status = zuv::run_zuv(io, args);
-    counts.count(mode & 1);
+    counts.count(optimised);
     if (status != 0 && status != 1) finding();
     for (const auto& [name, bytes] : io.files)
         if (ends_with(name, ".zuvtmp")) finding();
