@@ -8,7 +8,6 @@
 #include "bar/beams.h"
 #include "bar/notex.h"
 #include "bar/room.h"
-#include "bar/texhelpers.h"
 #include "bar/voices.h"
 #include "common/bits.h"
 #include "common/format.h"
@@ -24,6 +23,8 @@
 #include "elements/slurs.h"
 #include "midi/events.h"
 #include "pass2/preamble.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -138,11 +139,8 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
         addstr(job, text, line);
         return;
     }
-    if (job.comlast.is_last_pass) {
-        if (line.len() > 0) job.unit11.write(line.text + "%");
-        job.unit11.write(text + "%");
-    }
-    line.text.clear();
+    end_line(job, line);
+    texline(job, text + "%");
 }
 
 // The ornament bit of a fermata.
@@ -328,7 +326,7 @@ void make2bar(Job& job, BarLayout& lay) {
                     std::uint32_t f2 = a.note_flags_2[v][j];
                     // A note set beside the other voice's head: what belongs to
                     // its head is written between a pair of position moves.
-                    float beside = voice_shift(job, v, j);
+                    float beside = voice_shift(job.all, v, j);
                     std::string move_on = beside > 0 ? zuvshift_text(beside) : "";
                     std::string move_back = beside > 0 ? zuvshift_text(-beside) : "";
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
@@ -469,8 +467,7 @@ void make2bar(Job& job, BarLayout& lay) {
             }
         }
         addstr(job, "\\en", line);
-        if (job.comlast.is_last_pass && line.len() > 0) job.unit11.write(line.text + "%");
-        line.text.clear();
+        end_line(job, line);
     }
 
     // Grace groups written after a voice's last note of the bar (option W).

@@ -5,7 +5,6 @@
 
 #include "bar/bar.h"
 #include "bar/beamgroup.h"
-#include "bar/texhelpers.h"
 #include "bar/voices.h"
 #include "common/bits.h"
 #include "common/job.h"
@@ -14,6 +13,8 @@
 #include "elements/chords.h"
 #include "elements/grace.h"
 #include "pass2/finalcopy.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -116,7 +117,7 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) reach = std::max(reach, kClefReach + reach);
     // A note set beside the other voice's head reaches that much less far
     // left of the time's place (its accidentals are stored relative to it).
-    return std::max(0.0f, reach - voice_shift(job, v, j));
+    return std::max(0.0f, reach - voice_shift(job.all, v, j));
 }
 
 // How far right of its origin note j of voice v reaches, in noteheads.
@@ -138,7 +139,7 @@ float right_reach(Job& job, int iv, int v, int j) {
     float shift = right_heads ? kSpfacs[spf::kShiftedHead] : 0.0f;
     reach += shift;
     // Dots moved past the other voice's head.
-    float dots = shift + voice_dots_shift(job, v, j);
+    float dots = shift + voice_dots_shift(job.all, v, j);
     if (btest(a.note_flags_4[v][j], nf4::kDoubleDot))
         reach = std::max(reach, kDoubleDotRight + dots);
     else if (isdotted(job, v, j))
@@ -149,7 +150,7 @@ float right_reach(Job& job, int iv, int v, int j) {
         int k = find_grace(job, v, j, true);
         if (k != 0 && grace_follows_note(job, k, j)) reach = std::max(reach, grace_room_after(job, k));
     }
-    return reach + voice_shift(job, v, j);
+    return reach + voice_shift(job.all, v, j);
 }
 
 // The note before each staff's next note in the bar: its start and reach.
@@ -261,7 +262,7 @@ void room_in_front(Job& job, BarLayout& lay) {
                 group.bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
                 reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
                 started[at(iv)] = true;
-                if (voice_shift(job, v, j) > 0 || voice_dots_shift(job, v, j) > 0) beside[at(iv)] = true;
+                if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[at(iv)] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
                 if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)], beside[at(iv)]};

@@ -7,13 +7,13 @@
 
 #include "bar/beamgroup.h"
 #include "bar/room.h"
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/chords.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -336,17 +336,5 @@ void arrange_voices(Job& job, const BarLayout& lay) {
     a.ivx = save_ivx;
     a.iv = save_iv;
 }
-
-float voice_shift(const Job& job, int v, int j) {
-    return static_cast<float>(igetbits(job.all.note_flags_1[v][j], 5, nf1::kVoiceShift)) / 10;
-}
-
-float voice_dots_shift(const Job& job, int v, int j) {
-    return static_cast<float>(igetbits(job.all.note_flags_1[v][j], 5, nf1::kVoiceDots)) / 10;
-}
-
-bool voice_dots_lower(const Job& job, int v, int j) { return btest(job.all.note_flags_1[v][j], nf1::kVoiceDotsLower); }
-
-std::string zuvshift_text(float noteheads) { return "\\zuvshift{" + fmt_short1(noteheads) + "}"; }
 
 }  // namespace zuv

@@ -8,10 +8,10 @@
 // placed together by the chord's outline search, left of every head in the
 // stem column; dots of the left note that the right head would cover move
 // right past it. A head shift of the user's own (options e and r, or a note
-// shift "X") on either note wins: such a pair is left as written.
+// shift "X") on either note wins: such a pair is left as written. What it
+// decides is kept in the note store, where voice_shift, voice_dots_shift and
+// voice_dots_lower (language/notestore.h) read it back.
 #pragma once
-
-#include <string>
 
 namespace zuv {
 
@@ -21,20 +21,5 @@ struct BarLayout;
 // Arranges the notes of the bar's two-voice staves; runs once per bar,
 // before the room in front of the notes is measured.
 void arrange_voices(Job& job, const BarLayout& lay);
-
-// How far right of its place note j of voice v is set, clear of the other
-// voice's head, in noteheads (0: not moved). The note's heads, stem, beam
-// start, ties, slurs and ornaments move with it; its accidentals are stored
-// relative to the moved note.
-float voice_shift(const Job& job, int v, int j);
-
-// How far right the dots of note j of voice v are set, past the other
-// voice's head, in noteheads (0: not moved), and whether they go a space lower.
-float voice_dots_shift(const Job& job, int v, int j);
-bool voice_dots_lower(const Job& job, int v, int j);
-
-// The TeX text that moves the position `noteheads` right (left when
-// negative): "\zuvshift{1.0}".
-std::string zuvshift_text(float noteheads);
 
 }  // namespace zuv

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "bar/texhelpers.h"
-#include "bar/voices.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/ornaments.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -259,9 +258,9 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
             float x = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftX) - 64) / 10;
             float y = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftY) - 64) / 10;
             text += dotmov_text(x, y, double_dot ? 1 : 0);
-        } else if ((dotted || double_dot) && voice_dots_shift(job, v, j) > 0) {
+        } else if ((dotted || double_dot) && voice_dots_shift(job.all, v, j) > 0) {
             // Past the head of the other voice's note beside this chord.
-            text += dotmov_text(0, voice_dots_shift(job, v, j), double_dot ? 1 : 0);
+            text += dotmov_text(0, voice_dots_shift(job.all, v, j), double_dot ? 1 : 0);
         }
         std::string macro;
         if (dur == 128) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bar/texhelpers.h"
-#include "bar/voices.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/chords.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -484,9 +484,9 @@ void main_note_dot_shift(Job& job, int j, OutLine& line) {
     int v = a.ivx;
     if (!btest(a.note_flags_5[v][j], nf5::kDotShifted)) {
         // Dots set past the head of the other voice's note beside this one.
-        float past = voice_dots_shift(job, v, j);
+        float past = voice_dots_shift(job.all, v, j);
         if (past > 0)
-            dotmov(job, voice_dots_lower(job, v, j) ? -2.0f : 0.0f, past,
+            dotmov(job, voice_dots_lower(job.all, v, j) ? -2.0f : 0.0f, past,
                    btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? 1 : 0, line);
         return;
     }

@@ -6,7 +6,8 @@
 #include "bar/bar.h"
 #include "bar/beams.h"
 #include "bar/beamgroup.h"
-#include "bar/texhelpers.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
@@ -738,7 +739,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         job.unit14.write("\\def\\fixdrop{\\advance\\sysno by 1\\ifcase\\sysno%");
 
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
-    job.unit11.clear();
+    job.tex_stream.clear();
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
     job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "bar/bar_test_util.h"
 #include "bar/room.h"
 #include "bar/voices.h"
-#include "bar/bar_test_util.h"
 
 namespace zuv {
 namespace {
@@ -49,11 +49,11 @@ void arrange(Arranged& r, const Pair& lower, const Pair& upper) {
     r.b.job.comeon.space_scale = 1;
     make1bar(r.b.job, r.b.bar);
     arrange_voices(r.b.job, r.b.bar);
-    r.lower_shift = voice_shift(r.b.job, 1, 1);
-    r.upper_shift = voice_shift(r.b.job, v2, 1);
-    r.lower_dots = voice_dots_shift(r.b.job, 1, 1);
-    r.upper_dots = voice_dots_shift(r.b.job, v2, 1);
-    r.lower_dots_lower = voice_dots_lower(r.b.job, 1, 1);
+    r.lower_shift = voice_shift(r.b.job.all, 1, 1);
+    r.upper_shift = voice_shift(r.b.job.all, v2, 1);
+    r.lower_dots = voice_dots_shift(r.b.job.all, 1, 1);
+    r.upper_dots = voice_dots_shift(r.b.job.all, v2, 1);
+    r.lower_dots_lower = voice_dots_lower(r.b.job.all, 1, 1);
 }
 
 struct Case {
@@ -146,7 +146,7 @@ TEST(ArrangeVoices, TheLastHeadsSetSideBySideAskForRoomBeforeTheBarLine) {
     make1bar(b.job, b.bar);
     arrange_voices(b.job, b.bar);
     room_in_front(b.job, b.bar);
-    EXPECT_FLOAT_EQ(voice_shift(b.job, v2, 8), 1);
+    EXPECT_FLOAT_EQ(voice_shift(b.job.all, v2, 8), 1);
     ASSERT_TRUE(b.job.barasm.start_space_requested);
     EXPECT_NEAR(b.job.barasm.start_space_units, std::sqrt(2.0f), 1e-4f);
     EXPECT_NEAR(b.job.barasm.start_space_points, (1.05f + 1 + 0.3f) * 6, 1e-3f);
