@@ -130,7 +130,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
                 stop_at_line(job, line_counter);
             }
             total += n;
-            h.inst_staff_count[static_cast<std::size_t>(i)] = n;
+            h.inst_staff_count[i] = n;
         }
         if (pass1 && total != nv) {
             printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
@@ -148,7 +148,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
             stop_at_line(job, line_counter);
         }
         h.inst_staff_count[1] = nv - h.noinst + 1;
-        for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[static_cast<std::size_t>(i)] = 1;
+        for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[i] = 1;
     }
 
     // The values the TeX preamble writes are refused outside what its fields hold.
@@ -196,8 +196,8 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
                        fmt_int(kInstNameLen) + ". Shorten it!");
             stop1(job);
         }
-        h.inst_name[static_cast<std::size_t>(i)] = line.substr(0, kInstNameLen);
-        h.inst_number[static_cast<std::size_t>(i)] = i;
+        h.inst_name[i] = line.substr(0, kInstNameLen);
+        h.inst_number[i] = i;
     }
 
     // Clef line.
@@ -218,7 +218,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     h.clef1_treble = clefs[0] == 't';
     int staff = 0;
     for (int i = 1; i <= h.noinst; ++i) {
-        int n = h.inst_staff_count[static_cast<std::size_t>(i)];
+        int n = h.inst_staff_count[i];
         for (int j = 1; j <= n && staff < nv; ++j) {
             ++staff;
             h.clef_chars[static_cast<std::size_t>(staff)] = col(clefs, staff);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -15,7 +16,7 @@ struct Job;
 struct HeaderData {
     int staff_count = 0;  // nv, 1..24
     int noinst = 0;       // instruments
-    std::array<int, kMaxInstruments + 1> inst_staff_count{};  // staves of instrument i
+    OneBased<int, kMaxInstruments> inst_staff_count{};  // staves of instrument i
     int meter_num = 0, meter_den = 0;              // logical (timing) meter
     int print_meter_num = 0, print_meter_den = 0;  // printed meter
     float mtrnum0 = 0;     // pickup length in beats of the logical meter
@@ -28,10 +29,10 @@ struct HeaderData {
 
     // Pass 2 only.
     bool has_preamble_block = false;
-    std::array<std::string, kMaxInstruments + 1> inst_name;  // 79 characters each
-    std::array<int, kMaxInstruments + 1> inst_number{};      // place in the header's list
-    std::array<char, kMaxStaves + 2> clef_chars{};           // per staff, staff 1 first
-    std::array<char, kMaxStaves + 2> staff_sep{};            // "|" within, "&" after an instrument
+    OneBased<std::string, kMaxInstruments> inst_name;  // 79 characters each
+    OneBased<int, kMaxInstruments> inst_number{};      // place in the header's list
+    std::array<char, kMaxStaves + 2> clef_chars{};         // per staff, staff 1 first
+    std::array<char, kMaxStaves + 2> staff_sep{};          // "|" within, "&" after an instrument
     std::string path_line;  // first 40 characters of the path line
     int path_len = 0;
 };

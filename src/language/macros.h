@@ -1,11 +1,11 @@
 // Macros: recorded stretches of input replayed by the line reader.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -25,11 +25,11 @@ struct Commac {
 
 // Shared record `c1ommac`: positions in the input store, per macro 1..20.
 struct C1ommac {
-    std::array<int, kMaxMacros + 1> macro_start_pos{};
-    std::array<int, kMaxMacros + 1> macro_start_line{};
-    std::array<int, kMaxMacros + 1> macro_start_col{};
-    std::array<int, kMaxMacros + 1> macro_end_pos{};
-    std::array<int, kMaxMacros + 1> macro_end_line{};
+    OneBased<int, kMaxMacros> macro_start_pos{};
+    OneBased<int, kMaxMacros> macro_start_line{};
+    OneBased<int, kMaxMacros> macro_start_col{};
+    OneBased<int, kMaxMacros> macro_end_pos{};
+    OneBased<int, kMaxMacros> macro_end_line{};
     int macro_play_line = 0;
     int macro_play_base = 0;
 };

@@ -11,14 +11,17 @@
 
 #include "common/bits.h"
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
 constexpr int kMaxVoltasPerBlock = 10;
 constexpr int kVoltaTextLen = 20;
 
-using NoteWords = std::array<std::array<std::uint32_t, kMaxNotes + 2>, kMaxVoices + 1>;
-using NoteInts = std::array<std::array<int, kMaxNotes + 2>, kMaxVoices + 1>;
+// Per voice and note. Note kMaxNotes + 1 is real: a note's options may set
+// flags of the note after it, and the last note of a full voice does so too.
+using NoteWords = OneBased<OneBased<std::uint32_t, kMaxNotes + 1>, kMaxVoices>;
+using NoteInts = OneBased<OneBased<int, kMaxNotes + 1>, kMaxVoices>;
 
 struct All {
     // Per voice (1..24) and note (1..200; note_orn column 0 holds the voice's
@@ -26,19 +29,21 @@ struct All {
     NoteInts note_level{};
     NoteInts note_dur{};
     NoteWords note_flags_1{}, note_flags_2{}, note_flags_3{}, note_flags_4{}, note_flags_5{};
-    NoteWords note_orn{};
-    std::array<std::array<float, kMaxNotes + 2>, kMaxVoices + 1> note_xpos{};
+    OneBased<ZeroBased<std::uint32_t, kMaxNotes + 2>, kMaxVoices> note_orn{};  // entry 0: the pattern
+    OneBased<OneBased<float, kMaxNotes + 1>, kMaxVoices> note_xpos{};
 
     // Per voice.
-    std::array<int, kMaxVoices + 1> nn{};
-    std::array<int, kMaxVoices + 1> voice_time{};
-    std::array<std::array<int, kMaxBlockBars + 1>, kMaxVoices + 1> bar_end_note{};
+    OneBased<int, kMaxVoices> nn{};
+    OneBased<int, kMaxVoices> voice_time{};
+    // Last note of each bar of the block; entry 0 holds 0, so that bar b runs
+    // from bar_end_note[v][b - 1] + 1 for every b.
+    OneBased<ZeroBased<int, kMaxBlockBars + 1>, kMaxVoices> bar_end_note{};
 
     // Staves and voices.
     int staff_count = 0;
     int iv = 1, ivx = 1;
-    std::array<int, kMaxStaves + 1> nvmx{};
-    std::array<std::array<int, 3>, kMaxStaves + 1> ivmx{};
+    OneBased<int, kMaxStaves> nvmx{};
+    OneBased<OneBased<int, 2>, kMaxStaves> ivmx{};
 
     // Per block.
     int bar_count_blk = 0;
@@ -57,32 +62,32 @@ struct All {
     // Running pitch state, kept across blocks: the last level read and, per
     // staff and voice line (1 first, 2 second voice), the last level of the previous block.
     int running_level = 0;
-    std::array<std::array<int, 3>, kMaxStaves + 1> saved_level{};
+    OneBased<OneBased<int, 2>, kMaxStaves> saved_level{};
 
     // Pass-2 time list of the bar (up to 200 events).
     int event_count = 0;
-    std::array<int, kMaxEvents + 1> event_voice{};
-    std::array<int, kMaxEvents + 1> event_note{};
-    std::array<float, kMaxEvents + 1> event_time{};
-    std::array<float, kMaxEvents + 1> event_gap{};
-    std::array<float, kMaxEvents + 1> event_dur{};
+    OneBased<int, kMaxEvents> event_voice{};
+    OneBased<int, kMaxEvents> event_note{};
+    OneBased<float, kMaxEvents> event_time{};
+    OneBased<float, kMaxEvents> event_gap{};
+    OneBased<float, kMaxEvents> event_dur{};
     int bar_in_block = 1;
-    std::array<int, kMaxVoices + 1> bar_note_count{};
+    OneBased<int, kMaxVoices> bar_note_count{};
 
     // Beams of each voice in the current bar (1..9).
-    std::array<std::array<int, kMaxBeamsPerVoice + 1>, kMaxVoices + 1> beam_first{}, beam_last{};
-    std::array<std::array<char, kMaxBeamsPerVoice + 1>, kMaxVoices + 1> beam_dir{};
+    OneBased<OneBased<int, kMaxBeamsPerVoice>, kMaxVoices> beam_first{}, beam_last{};
+    OneBased<OneBased<char, kMaxBeamsPerVoice>, kMaxVoices> beam_dir{};
 
     // Forced-beam table (shared record `comfb`), per voice, up to 40 pending entries.
-    std::array<int, kMaxVoices + 1> fbeam_count{};
-    std::array<std::array<float, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_start{}, fbeam_end{};
-    std::array<std::array<char, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_kind{};
+    OneBased<int, kMaxVoices> fbeam_count{};
+    OneBased<OneBased<float, kMaxForcedBeams>, kMaxVoices> fbeam_start{}, fbeam_end{};
+    OneBased<OneBased<char, kMaxForcedBeams>, kMaxVoices> fbeam_kind{};
     int fbeam_index = 0;
 
     // Clef changes of the block (shared record `comcc`), per staff, entries 1..10.
-    std::array<int, kMaxStaves + 1> clef_change_count{};
-    std::array<std::array<float, 11>, kMaxStaves + 1> clef_change_time{};
-    std::array<std::array<int, 11>, kMaxStaves + 1> clef_change_mid{};
+    OneBased<int, kMaxStaves> clef_change_count{};
+    OneBased<OneBased<float, 10>, kMaxStaves> clef_change_time{};
+    OneBased<OneBased<int, 10>, kMaxStaves> clef_change_mid{};
 
     // Pass-2 reader state, kept between calls of getnote (and across blocks
     // where the reading rules say so).
@@ -111,15 +116,15 @@ struct All {
     char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
     bool bar_end_left_repeat = false; // and a left repeat at the next block's first bar
     int volta_count = 0;
-    std::array<std::string, kMaxVoltasPerBlock + 1> volta_text{};  // 20 characters each
-    std::array<int, kMaxVoices + 1> bar_start_time{};   // voice_time at the start of the current bar
-    std::array<int, kMaxVoices + 1> note_start_time{};  // start time of the voice's last note
-    std::array<int, kMaxVoices + 1> note_bar_start{};   // start of the bar of that note
+    OneBased<std::string, kMaxVoltasPerBlock> volta_text{};  // 20 characters each
+    OneBased<int, kMaxVoices> bar_start_time{};   // voice_time at the start of the current bar
+    OneBased<int, kMaxVoices> note_start_time{};  // start time of the voice's last note
+    OneBased<int, kMaxVoices> note_bar_start{};   // start of the bar of that note
     // Dot shifts per voice (shared record `comcc`), in the order of the notes.
-    std::array<int, kMaxVoices + 1> dot_shift_count{};
-    std::array<std::array<float, kMaxNotes + 1>, kMaxVoices + 1> dot_shift_x{}, dot_shift_y{};
+    OneBased<int, kMaxVoices> dot_shift_count{};
+    OneBased<OneBased<float, kMaxNotes>, kMaxVoices> dot_shift_x{}, dot_shift_y{};
     // Forced-beam options besides the direction in fbeam_kind.
-    std::array<std::array<int, kMaxForcedBeams + 1>, kMaxVoices + 1> fbeam_flags{};
+    OneBased<OneBased<int, kMaxForcedBeams>, kMaxVoices> fbeam_flags{};
 };
 
 // fbeam_flags bits.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -78,34 +79,35 @@ struct C1omget {
     int chord_note_count = 0;        // chord notes of the block (pass 2 keeps a record of each)
     int parse_lenbar = 0;            // lenbar as the parser left it at the end of the last block
     // Per voice: the last note was a whole-bar rest ("rp", or a bare "r" after one).
-    std::array<bool, kMaxVoices + 1> last_was_bar_rest{};
+    OneBased<bool, kMaxVoices> last_was_bar_rest{};
 
     // Fields added for the block, layout, option and note-attached symbol checks.
     bool midi_macro_recording = false;                // a MIDI macro is being recorded ("IMR")
-    std::array<bool, kMaxMacros + 1> midi_macro_recorded{};  // MIDI macro n has been recorded
+    OneBased<bool, kMaxMacros> midi_macro_recorded{};  // MIDI macro n has been recorded
 };
 
 // Shared record `a1ll`: pass-1 note data of the current block, and the time
 // list of the bar being spaced.
 struct A1ll {
-    std::array<int, kMaxStaves + 1> nvmx{};                    // voices on each staff (1 or 2)
-    std::array<std::array<int, 3>, kMaxStaves + 1> ivmx{};     // voice number of voice j of a staff
-    std::array<int, kMaxVoices + 1> nn{};                      // notes so far in the block
-    std::array<int, kMaxVoices + 1> voice_time{};              // time so far in the block, 64ths
-    std::array<std::array<int, kMaxNotes + 2>, kMaxVoices + 1> note_dur{};
-    std::array<std::array<bool, kMaxNotes + 2>, kMaxVoices + 1> note_is_rest{};
-    std::array<std::array<std::uint32_t, kMaxNotes + 2>, kMaxVoices + 1> pass1_flags{};
+    OneBased<int, kMaxStaves> nvmx{};                    // voices on each staff (1 or 2)
+    OneBased<OneBased<int, 2>, kMaxStaves> ivmx{};     // voice number of voice j of a staff
+    OneBased<int, kMaxVoices> nn{};                      // notes so far in the block
+    OneBased<int, kMaxVoices> voice_time{};              // time so far in the block, 64ths
+    OneBased<OneBased<int, kMaxNotes + 1>, kMaxVoices> note_dur{};
+    OneBased<OneBased<bool, kMaxNotes + 1>, kMaxVoices> note_is_rest{};
+    OneBased<OneBased<std::uint32_t, kMaxNotes + 1>, kMaxVoices> pass1_flags{};
     // Notes of each voice up to the end of each bar of the block (bar 0 holds 0).
-    std::array<std::array<int, kMaxBlockBars + 1>, kMaxVoices + 1> block_note_count{};
+    // Notes up to the end of each bar of the block; entry 0 holds 0 (no bar yet).
+    OneBased<ZeroBased<int, kMaxBlockBars + 1>, kMaxVoices> block_note_count{};
 
     // Time list of the bar being spaced (up to 200 events).
     int event_count = 0;
-    std::array<int, kMaxEvents + 1> event_voice{};
-    std::array<int, kMaxEvents + 1> event_note{};
-    std::array<float, kMaxEvents + 1> event_time{};
-    std::array<float, kMaxEvents + 1> event_gap{};
-    std::array<float, kMaxEvents + 1> event_dur{};
-    std::array<int, kMaxVoices + 1> bar_note_count{};
+    OneBased<int, kMaxEvents> event_voice{};
+    OneBased<int, kMaxEvents> event_note{};
+    OneBased<float, kMaxEvents> event_time{};
+    OneBased<float, kMaxEvents> event_gap{};
+    OneBased<float, kMaxEvents> event_dur{};
+    OneBased<int, kMaxVoices> bar_note_count{};
     int block_bar = 0;  // index of the bar being spaced within the block
 };
 

@@ -4,11 +4,11 @@
 // The element writers read them bar by bar.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -32,7 +32,7 @@ constexpr int kMaxBarSpaces = 100;     // bar-space shifts per block
 // Shared record `comslur`: the slur table and the slur numbers in use.
 struct Comslur {
     int slur_count = 0;
-    std::array<std::uint32_t, kSlurEntries + 1> slur_key{}, slur_shape{}, slur_curve{}, slur_break{};
+    OneBased<std::uint32_t, kSlurEntries> slur_key{}, slur_shape{}, slur_curve{}, slur_break{};
     std::uint32_t slur_busy = 0;
     int slur_current = 0;
     int tex_slurs = 1;             // 0 after option Ap
@@ -87,32 +87,32 @@ constexpr int kNextH = 22;      // width 7, + 64
 // Shared record `comgrace`: grace groups and the literal TeX list of the block.
 struct Comgrace {
     int grace_count = 0;
-    std::array<int, kMaxGraceGroups + 1> grace_voice{}, grace_main{}, grace_first{}, grace_notes{};
-    std::array<int, kMaxGraceGroups + 1> grace_flags_m{}, grace_up{}, grace_slur{}, grace_slash{};
-    std::array<int, kMaxGraceGroups + 1> grace_after{};  // option A (1) or W (2): after the current note
-    std::array<float, kMaxGraceGroups + 1> grace_shift{};
+    OneBased<int, kMaxGraceGroups> grace_voice{}, grace_main{}, grace_first{}, grace_notes{};
+    OneBased<int, kMaxGraceGroups> grace_flags_m{}, grace_up{}, grace_slur{}, grace_slash{};
+    OneBased<int, kMaxGraceGroups> grace_after{};  // option A (1) or W (2): after the current note
+    OneBased<float, kMaxGraceGroups> grace_shift{};
     int grace_note_count = 0;
-    std::array<int, kMaxGraceNotes + 1> grace_level{}, grace_accid{};
+    OneBased<int, kMaxGraceNotes> grace_level{}, grace_accid{};
 
     // Literal TeX strings of type 1 waiting for bar assembly.
     int lit_count = 0;
-    std::array<int, kMaxLiterals + 1> lit_voice{}, lit_note{}, lit_len{};
-    std::array<std::string, kMaxLiterals + 1> lit_text{};
+    OneBased<int, kMaxLiterals> lit_voice{}, lit_note{}, lit_len{};
+    OneBased<std::string, kMaxLiterals> lit_text{};
     int has_type2 = 0;  // the type-2 scratch file holds lines
 };
 
 // Shared record `comdyn`: dynamics and hairpins of the block.
 struct Comdyn {
     int dyn_count = 0;
-    std::array<std::uint32_t, kMaxDynamics + 1> dyn_w1{}, dyn_w2{};
+    OneBased<std::uint32_t, kMaxDynamics> dyn_w1{}, dyn_w2{};
     int dyn_text_count = 0;
-    std::array<int, kMaxDynTexts + 1> dyn_text_key{};  // note index * 16 + voice
-    std::array<std::string, kMaxDynTexts + 1> dyn_text{};
+    OneBased<int, kMaxDynTexts> dyn_text_key{};  // note index * 16 + voice
+    OneBased<std::string, kMaxDynTexts> dyn_text{};
     std::uint32_t cresc_open = 0, decresc_open = 0;    // one bit per voice
 
     // Dynamics writer: per voice, the level (without its own vertical offset)
     // and the vertical offset of the open PostScript hairpin's start.
-    std::array<int, kMaxVoices + 1> ps_start_level{}, ps_start_offset{};
+    OneBased<int, kMaxVoices> ps_start_level{}, ps_start_offset{};
 };
 
 namespace dyn1 {
@@ -130,17 +130,17 @@ constexpr int kHOffset = 1;     // width 9, tenths + 256
 // Shared record `comtrill`: trill extensions and ornament shifts.
 struct Comtrill {
     int trill_count = 0;
-    std::array<int, kMaxTrills + 1> trill_voice{}, trill_note{};
-    std::array<float, kMaxTrills + 1> trill_len{};
-    std::array<int, kMaxTrills + 1> trill_drawn_level{};  // level of the trill sign, set when it is written
+    OneBased<int, kMaxTrills> trill_voice{}, trill_note{};
+    OneBased<float, kMaxTrills> trill_len{};
+    OneBased<int, kMaxTrills> trill_drawn_level{};  // level of the trill sign, set when it is written
     int orn_shift_count = 0;
-    std::array<std::uint32_t, kMaxOrnShifts + 1> orn_shift_word{};
-    std::array<float, kMaxOrnShifts + 1> orn_shift_h{};
+    OneBased<std::uint32_t, kMaxOrnShifts> orn_shift_word{};
+    OneBased<float, kMaxOrnShifts> orn_shift_h{};
     int segno_offset = 0;  // the number after "og"
 
     // Ornament writer: per voice, the entries of the beam's ornament-height
     // list (combeam.voice[v].orn_height) already taken.
-    std::array<int, kMaxVoices + 1> orn_height_taken{};
+    OneBased<int, kMaxVoices> orn_height_taken{};
 };
 
 namespace ornshift {
@@ -155,8 +155,8 @@ constexpr int kHGiven = 31;
 // Shared record `comcb`: breath and caesura marks.
 struct Comcb {
     int cb_count = 0;
-    std::array<std::uint32_t, kMaxBreaths + 1> cb_word{};
-    std::array<int, kMaxBreaths + 1> cb_key{};  // note index * 16 + voice, without the 10-bit limit
+    OneBased<std::uint32_t, kMaxBreaths> cb_word{};
+    OneBased<int, kMaxBreaths> cb_key{};  // note index * 16 + voice, without the 10-bit limit
 };
 
 namespace cbword {
@@ -169,39 +169,39 @@ constexpr int kBreath = 27;
 // Figures of the block (figure voice only).
 struct Comfig {
     int fig_count = 0;
-    std::array<float, kMaxFigures + 1> fig_time{};   // in the bar
-    std::array<int, kMaxFigures + 1> fig_on_note{};
-    std::array<int, kMaxFigures + 1> fig_offset{};   // the number after "+"
-    std::array<std::string, kMaxFigures + 1> fig_text{};
-    std::array<int, kMaxNotes + 2> fig_mark{};       // per note of voice 1: carries a figure
+    OneBased<float, kMaxFigures> fig_time{};   // in the bar
+    OneBased<int, kMaxFigures> fig_on_note{};
+    OneBased<int, kMaxFigures> fig_offset{};   // the number after "+"
+    OneBased<std::string, kMaxFigures> fig_text{};
+    OneBased<int, kMaxNotes + 1> fig_mark{};       // per note of voice 1: carries a figure
     // Figured-bass writer: the voice-1 note each figure follows (its bar) and
     // whether the bar assembly has written it.
-    std::array<int, kMaxFigures + 1> fig_note{};
-    std::array<int, kMaxFigures + 1> fig_done{};
+    OneBased<int, kMaxFigures> fig_note{};
+    OneBased<int, kMaxFigures> fig_done{};
 };
 
 // Arpeggio shifts: entries of voice, note index and shift.
 struct Comarp {
     int arp_shift_count = 0;
-    std::array<int, kMaxArpShifts + 1> arp_shift_voice{}, arp_shift_note{};
-    std::array<float, kMaxArpShifts + 1> arp_shift{};
+    OneBased<int, kMaxArpShifts> arp_shift_voice{}, arp_shift_note{};
+    OneBased<float, kMaxArpShifts> arp_shift{};
 
     // Arpeggio writer: arpeggios of the bar waiting for their other end.
     // A closed entry keeps its slot with time -1 until the next bar.
     int arp_pending_count = 0;
-    std::array<float, kMaxPendingArpeggios + 1> arp_time{};
-    std::array<int, kMaxPendingArpeggios + 1> arp_voice{}, arp_note{}, arp_level{}, arp_mid{};
-    std::array<float, kMaxPendingArpeggios + 1> arp_room{};  // how far left the first end's accidentals reach
+    OneBased<float, kMaxPendingArpeggios> arp_time{};
+    OneBased<int, kMaxPendingArpeggios> arp_voice{}, arp_note{}, arp_level{}, arp_mid{};
+    OneBased<float, kMaxPendingArpeggios> arp_room{};  // how far left the first end's accidentals reach
 };
 
 // Shared record `comudsp`: user shifts per voice and the bar-space list.
 struct Comudsp {
-    std::array<int, kMaxVoices + 1> udsp_count{};
-    std::array<std::array<float, kMaxUserShifts + 1>, kMaxVoices + 1> udsp_value{};
+    OneBased<int, kMaxVoices> udsp_count{};
+    OneBased<OneBased<float, kMaxUserShifts>, kMaxVoices> udsp_value{};
     float group_shift_value = 0;  // value of the group shift in force
     int bar_space_count = 0;
-    std::array<float, kMaxBarSpaces + 1> bar_space_value{}, bar_space_time{};
-    std::array<float, kMaxVoices + 1> bar_space_waiting{};  // value waiting for the next bar line
+    OneBased<float, kMaxBarSpaces> bar_space_value{}, bar_space_time{};
+    OneBased<float, kMaxVoices> bar_space_waiting{};  // value waiting for the next bar line
 };
 
 }  // namespace zuv

@@ -84,7 +84,7 @@ std::size_t bar_slot(Job& job, int col) {
 
 bool on_bar_line(const Job& job) {
     const C1omget& g = job.c1omget;
-    return g.lenbar <= 0 || job.a1ll.voice_time[static_cast<std::size_t>(g.ivx)] % g.lenbar == 0;
+    return g.lenbar <= 0 || job.a1ll.voice_time[g.ivx] % g.lenbar == 0;
 }
 
 // The whole next input line is the text of the symbol; reading goes on after it.
@@ -268,7 +268,7 @@ void new_instrument_list(Job& job) {
         int inst = list_number(job, "Must enter inst. # from orig. list here!");
         if (inst > g.noinst || inst > kMaxInstruments)
             err1(job, column(job), "Must enter inst. # from orig. list here!");
-        staves += job.header1.inst_staff_count[static_cast<std::size_t>(inst)];
+        staves += job.header1.inst_staff_count[inst];
     }
     for (int s = 1; s <= staves; ++s)
         if (!is_clef(nextc(job))) err1(job, column(job), "Must have t,s,m,a,n,r,b,f or 1-7 as clef symbol here!");
@@ -594,7 +594,7 @@ void g1et_midi(Job& job) {
 
 void g1et_ornament(Job& job) {
     C1omget& g = job.c1omget;
-    if (job.a1ll.nn[static_cast<std::size_t>(g.ivx)] == 0)
+    if (job.a1ll.nn[g.ivx] == 0)
         err1(job, column(job), "\"o\" must be in same input block, after affected note!");
     char c = nextc(job);
     if (!one_of("(stmgx+Tupf._)e:>^bc", c) || c == ' ') err1(job, column(job), "Illegal ornament!");
@@ -795,7 +795,7 @@ void g1et_figure(Job& job) {
     int fcol = column(job);
     char c = peek1(job, fcol);
     bool floating = c == 'x';
-    if (job.a1ll.nn[static_cast<std::size_t>(g.ivx)] == 0 && !(floating && g.figure_switch))
+    if (job.a1ll.nn[g.ivx] == 0 && !(floating && g.figure_switch))
         err1(job, fcol, "Cannot put figure before first note in block!");
     if (floating) {
         for (int k = fcol + 1; k <= fcol + 3; ++k)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 #include "pass1/layout.h"
 
 namespace zuv {
@@ -27,8 +28,8 @@ inline float feon(const Comeon& c, float t) {
     return std::pow(std::sqrt(t / 2.0f), 1.0f - c.space_exponent) * c.space_scale;
 }
 
-using NoteDurRow = std::array<int, kMaxNotes + 2>;
-using NoteFlagRow = std::array<std::uint32_t, kMaxNotes + 2>;
+using NoteDurRow = OneBased<int, kMaxNotes + 1>;  // a voice's row of the note tables
+using NoteFlagRow = OneBased<std::uint32_t, kMaxNotes + 1>;
 
 // Duration of note i (1-based within the bar) of one voice, resolving
 // xtuplets: every xtuplet note but the last holds 0, the last the whole
