@@ -52,8 +52,8 @@ void put_event(Job& job, int t, int delta, int status, int data1, int data2) {
 
 bool find_acc(const MidiAccidentals& list, int level, int& shift) {
     for (int k = 1; k <= list.count; ++k) {
-        if (list.level[static_cast<std::size_t>(k)] == level) {
-            shift = list.shift[static_cast<std::size_t>(k)];
+        if (list.level[k] == level) {
+            shift = list.shift[k];
             return true;
         }
     }
@@ -63,21 +63,21 @@ bool find_acc(const MidiAccidentals& list, int level, int& shift) {
 // Sets the entry of `level`; a full list gives up its oldest entry.
 void set_acc(MidiAccidentals& list, int level, int shift) {
     for (int k = 1; k <= list.count; ++k) {
-        if (list.level[static_cast<std::size_t>(k)] == level) {
-            list.shift[static_cast<std::size_t>(k)] = shift;
+        if (list.level[k] == level) {
+            list.shift[k] = shift;
             return;
         }
     }
     if (list.count == kMidiAccidentals) {
         for (int k = 1; k < kMidiAccidentals; ++k) {
-            list.level[static_cast<std::size_t>(k)] = list.level[static_cast<std::size_t>(k + 1)];
-            list.shift[static_cast<std::size_t>(k)] = list.shift[static_cast<std::size_t>(k + 1)];
+            list.level[k] = list.level[k + 1];
+            list.shift[k] = list.shift[k + 1];
         }
         list.count -= 1;
     }
     list.count += 1;
-    list.level[static_cast<std::size_t>(list.count)] = level;
-    list.shift[static_cast<std::size_t>(list.count)] = shift;
+    list.level[list.count] = level;
+    list.shift[list.count] = shift;
 }
 
 int clamp_byte(int v) { return v < 0 ? 0 : (v > 127 ? 127 : v); }
@@ -163,11 +163,11 @@ void write_note(Job& job, int t, int level, int pitch, float dur) {
     put_event(job, t, static_cast<int>(delta), 0x90 + ch, pitch, velocity);
     int after_on = tr.imidi;
     for (int k = 1; k <= m.chord_count; ++k)
-        put_event(job, t, 0, 0x90 + ch, m.chord_pitch[static_cast<std::size_t>(k)], velocity);
+        put_event(job, t, 0, 0x90 + ch, m.chord_pitch[k], velocity);
     int off = corrected_ticks(tr, ticks_of(dur)) - m.midi_gap;
     put_event(job, t, off < 0 ? 0 : off, 0x80 + ch, pitch, 0);
     for (int k = 1; k <= m.chord_count; ++k)
-        put_event(job, t, 0, 0x80 + ch, m.chord_pitch[static_cast<std::size_t>(k)], 0);
+        put_event(job, t, 0, 0x80 + ch, m.chord_pitch[k], 0);
     m.chord_count = 0;
 
     if (tr.tie_active && tr.tie_end_level != 0 && tr.tie_end_level == level) {
@@ -224,7 +224,7 @@ int bar_start_in_block(const All& a) {
 int key_at_current_note(const Job& job) {
     const All& a = job.all;
     if (a.key_change_time < 0) return a.key;
-    float t = static_cast<float>(bar_start_in_block(a)) + a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
+    float t = static_cast<float>(bar_start_in_block(a)) + a.event_time[job.p2bar.cur_event];
     return t + 0.001f < static_cast<float>(a.key_change_time) ? a.key_before_change : a.key;
 }
 
@@ -300,7 +300,7 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
                 console_line(job, "21 chord notes is too many for midi processor");
                 stop_at_line(job, pass2_line(job));
             }
-            m.chord_pitch[static_cast<std::size_t>(++m.chord_count)] = pitch;
+            m.chord_pitch[++m.chord_count] = pitch;
         } else {
             write_note(job, track, level, pitch, dur);
             // A carried accidental belongs to the tied note only; it goes on
@@ -353,10 +353,10 @@ void midievent(Job& job, char kind, int value, int value2) {
 int midi_track_of_voice(const Job& job, int voice) {
     const All& a = job.all;
     const Commidi& m = job.commidi;
-    if (voice >= 1 && voice <= a.staff_count) return m.track_of_voice1[static_cast<std::size_t>(voice)];
+    if (voice >= 1 && voice <= a.staff_count) return m.track_of_voice1[voice];
     for (int iv = 1; iv <= a.staff_count; ++iv)
         if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == voice)
-            return m.staff_two_voices[static_cast<std::size_t>(iv)] ? m.track_of_voice2[static_cast<std::size_t>(iv)] : -1;
+            return m.staff_two_voices[iv] ? m.track_of_voice2[iv] : -1;
     return -1;
 }
 
@@ -375,11 +375,11 @@ void midi_macro_record(Job& job, int n) {
     if (m.macro_recording != 0 || n < 1 || n > kMaxMacros) return;
     bring_up_to_time(job);
     m.macro_recording = n;
-    m.macro_recorded[static_cast<std::size_t>(n)] = true;
-    m.macro_start_time[static_cast<std::size_t>(n)] = m.midi_time;
+    m.macro_recorded[n] = true;
+    m.macro_start_time[n] = m.midi_time;
     each_track(job, [&](MidiTrack& tr, int t) {
-        m.macro_pos_start[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)] = tr.imidi + 1;
-        m.macro_from_empty[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)] = tr.imidi == 0;
+        m.macro_pos_start[n][t] = tr.imidi + 1;
+        m.macro_from_empty[n][t] = tr.imidi == 0;
     });
 }
 
@@ -387,17 +387,17 @@ void midi_macro_end(Job& job) {
     Commidi& m = job.commidi;
     int n = m.macro_recording;
     if (n == 0) return;
-    m.macro_len[static_cast<std::size_t>(n)] = m.midi_time - m.macro_start_time[static_cast<std::size_t>(n)];
+    m.macro_len[n] = m.midi_time - m.macro_start_time[n];
     bring_up_to_time(job);
     each_track(job, [&](MidiTrack& tr, int t) {
-        m.macro_pos_end[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)] = tr.imidi;
+        m.macro_pos_end[n][t] = tr.imidi;
     });
     m.macro_recording = 0;
 }
 
 void midi_macro_play(Job& job, int n) {
     Commidi& m = job.commidi;
-    if (m.macro_recording != 0 || n < 1 || n > kMaxMacros || !m.macro_recorded[static_cast<std::size_t>(n)]) return;
+    if (m.macro_recording != 0 || n < 1 || n > kMaxMacros || !m.macro_recorded[n]) return;
     bring_up_to_time(job);
     m.pauses_replays += 1;
     each_track(job, [&](MidiTrack& tr, int t) {
@@ -408,12 +408,12 @@ void midi_macro_play(Job& job, int n) {
         }
         // A recording that began in an empty track starts without the gap that
         // every later note-on waits: the replay gets it from a time filler.
-        if (t < m.track_count && m.macro_from_empty[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)])
+        if (t < m.track_count && m.macro_from_empty[n][t])
             put_event(job, t, m.midi_gap, 0x80 + midi_channel(t), kFillerPitch, 0);
-        std::size_t k = static_cast<std::size_t>(tr.seg_count);
+        int k = tr.seg_count;
         tr.seg_end[k] = tr.imidi;
-        tr.seg_start[k + 1] = m.macro_pos_start[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)];
-        tr.seg_end[k + 1] = m.macro_pos_end[static_cast<std::size_t>(n)][static_cast<std::size_t>(t)];
+        tr.seg_start[k + 1] = m.macro_pos_start[n][t];
+        tr.seg_end[k + 1] = m.macro_pos_end[n][t];
         tr.seg_start[k + 2] = tr.imidi + 1;
         tr.seg_count += 2;
         // A tie cannot be merged across the replayed bytes.
@@ -421,8 +421,8 @@ void midi_macro_play(Job& job, int n) {
         tr.tie_end_level = 0;
         tr.tie_active = false;
     });
-    m.midi_time += m.macro_len[static_cast<std::size_t>(n)];
-    m.midi_last_time += m.macro_len[static_cast<std::size_t>(n)];
+    m.midi_time += m.macro_len[n];
+    m.midi_last_time += m.macro_len[n];
 }
 
 // ---- Entry points ----
@@ -456,13 +456,13 @@ void midi_silent_voices(Job& job) {
     const All& a = job.all;
     const Commidi& m = job.commidi;
     for (int iv = 1; iv <= a.staff_count; ++iv) {
-        if (!m.staff_two_voices[static_cast<std::size_t>(iv)] || a.nvmx[iv] != 1) continue;
+        if (!m.staff_two_voices[iv] || a.nvmx[iv] != 1) continue;
         // A multibar rest counts with all its bars.
         int bars = a.bar_count_blk + (a.mbrest_bar > 0 ? a.mbrest_len - 1 : 0);
         int len = (job.p2drv.first_block && a.pickup_len > 0) ? a.pickup_len + a.bar_len_cur * (bars - 1)
                                                                : a.bar_len_cur * bars;
         if (len > 0)
-            addmidi(job, m.track_of_voice2[static_cast<std::size_t>(iv)], 0, 0, 0, static_cast<float>(len), true, false);
+            addmidi(job, m.track_of_voice2[iv], 0, 0, 0, static_cast<float>(len), true, false);
     }
 }
 

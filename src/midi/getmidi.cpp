@@ -111,7 +111,7 @@ private:
             } else {
                 fail(sc_.column, "Expected a midi instrument number here!");
             }
-            if (!check_only_) job_.commidi.staff_program[static_cast<std::size_t>(staff)] = program - 1;
+            if (!check_only_) job_.commidi.staff_program[staff] = program - 1;
         }
     }
 
@@ -120,19 +120,19 @@ private:
     void set_tracks(std::array<int, kMidiTrackSlots>& per_track, int staff, int value) {
         const Commidi& m = job_.commidi;
         if (!acting()) return;
-        per_track[static_cast<std::size_t>(m.track_of_voice1[static_cast<std::size_t>(staff)])] = value;
-        if (m.staff_two_voices[static_cast<std::size_t>(staff)])
-            per_track[static_cast<std::size_t>(m.track_of_voice2[static_cast<std::size_t>(staff)])] = value;
+        per_track[static_cast<std::size_t>(m.track_of_voice1[staff])] = value;
+        if (m.staff_two_voices[staff])
+            per_track[static_cast<std::size_t>(m.track_of_voice2[staff])] = value;
     }
 
     void per_staff_numbers(std::string_view range_msg, std::string_view missing_msg,
-                           std::array<int, kMaxStaves + 1>& setting, std::array<int, kMidiTrackSlots>& per_track) {
+                           OneBased<int, kMaxStaves>& setting, std::array<int, kMidiTrackSlots>& per_track) {
         for (int staff = 1; staff <= staff_count_; ++staff) {
             next_entry(staff);
             if (!is_digit(ch_)) fail(sc_.column, missing_msg);
             int v = static_cast<int>(std::lround(number()));
             if (v < 1 || v > 128) fail(number_end(), range_msg);
-            if (!check_only_) setting[static_cast<std::size_t>(staff)] = v - 1;
+            if (!check_only_) setting[staff] = v - 1;
             set_tracks(per_track, staff, v - 1);
         }
     }
@@ -146,7 +146,7 @@ private:
             if (!is_digit(ch_)) fail(sc_.column, "Expected a number here!");
             int v = static_cast<int>(std::lround(number()));
             if (v % 12 != 0) fail(number_end(), "Midi transposition limited to multiples of 12!");
-            if (!check_only_) job_.commidi.staff_transpose[static_cast<std::size_t>(staff)] = sign * v;
+            if (!check_only_) job_.commidi.staff_transpose[staff] = sign * v;
             set_tracks(job_.commidi.track_transpose, staff, sign * v);
         }
     }
@@ -190,7 +190,7 @@ private:
             int id = macro_id();
             if (check_only_) {
                 g.midi_macro_recording = true;
-                g.midi_macro_recorded[static_cast<std::size_t>(id)] = true;
+                g.midi_macro_recorded[id] = true;
             }
             if (acting()) midi_macro_record(job_, id);
         } else if (ch_ == 'P') {
@@ -198,7 +198,7 @@ private:
                 fail(sc_.column, "You tried to play a MidiMacro before ending recording!");
             int start = sc_.column + 1;
             int id = macro_id();
-            if (check_only_ && !g.midi_macro_recorded[static_cast<std::size_t>(id)])
+            if (check_only_ && !g.midi_macro_recorded[id])
                 fail(start, "Cannot play a MIDI macro before recording it!");
             if (acting()) midi_macro_play(job_, id);
         } else if (is_digit(ch_)) {

@@ -48,9 +48,9 @@ void midi_reset_events(Commidi& m) {
     m.macro_recorded.fill(false);
     m.macro_start_time.fill(0);
     m.macro_len.fill(0);
-    for (auto& row : m.macro_pos_start) row.fill(0);
-    for (auto& row : m.macro_pos_end) row.fill(0);
-    for (auto& row : m.macro_from_empty) row.fill(false);
+    m.macro_pos_start.fill({});
+    m.macro_pos_end.fill({});
+    m.macro_from_empty.fill({});
 }
 
 }  // namespace zuv

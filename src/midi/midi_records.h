@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -23,8 +24,8 @@ constexpr int kTicksPer64th = 15;                    // 240 ticks per quarter no
 // (level, semitone shift) pairs of accidentals in force.
 struct MidiAccidentals {
     int count = 0;
-    std::array<int, kMidiAccidentals + 1> level{};
-    std::array<int, kMidiAccidentals + 1> shift{};
+    OneBased<int, kMidiAccidentals> level{};
+    OneBased<int, kMidiAccidentals> shift{};
 };
 
 // Memory for the track buffers straight from calloc: fresh memory from the
@@ -74,22 +75,22 @@ struct MidiTrack {
     int count34 = 0;
     // The byte stream as segments of the buffer; the last one ends at imidi.
     int seg_count = 1;
-    std::array<int, kMidiSegments + 1> seg_start{};
-    std::array<int, kMidiSegments + 1> seg_end{};
+    OneBased<int, kMidiSegments> seg_start{};
+    OneBased<int, kMidiSegments> seg_end{};
 };
 
 struct Commidi {
     int midi_on = 0;        // the input holds MIDI commands
     int midi_gap = 10;      // ticks between a note's end and the next note
     // Per staff (1..24): stored values (program and velocity and balance as entered - 1).
-    std::array<int, kMaxStaves + 1> staff_program{};
-    std::array<int, kMaxStaves + 1> staff_velocity{};
-    std::array<int, kMaxStaves + 1> staff_balance{};
-    std::array<int, kMaxStaves + 1> staff_transpose{};
-    std::array<int, kMaxStaves + 1> staff_two_voices{};  // the staff has a second MIDI voice
+    OneBased<int, kMaxStaves> staff_program{};
+    OneBased<int, kMaxStaves> staff_velocity{};
+    OneBased<int, kMaxStaves> staff_balance{};
+    OneBased<int, kMaxStaves> staff_transpose{};
+    OneBased<int, kMaxStaves> staff_two_voices{};  // the staff has a second MIDI voice
     // Channels assigned by the driver: per staff, the tracks of its first and second voice.
-    std::array<int, kMaxStaves + 1> track_of_voice1{};
-    std::array<int, kMaxStaves + 1> track_of_voice2{};
+    OneBased<int, kMaxStaves> track_of_voice1{};
+    OneBased<int, kMaxStaves> track_of_voice2{};
     int track_count = 0;  // voice tracks; the conductor track has this number
     std::array<int, kMidiTrackSlots> track_velocity{};
     std::array<int, kMidiTrackSlots> track_balance{};
@@ -105,19 +106,19 @@ struct Commidi {
     int pauses_replays = 0;    // MIDI pauses and macro replays so far (the MusicXML export leaves them out)
     bool collecting = false;  // chord notes are being collected for the next main note
     int chord_count = 0;
-    std::array<int, kMidiChordNotes + 1> chord_pitch{};
+    OneBased<int, kMidiChordNotes> chord_pitch{};
     bool tie_end_seen = false;  // the note whose slurs are being drawn ended a MIDI tie
     bool tie_chain = false;     // ... and starts the next one
     // Macros 1..20: conductor time at the start of recording, length in ticks,
     // and per track the buffer positions where the recording started and ended.
     int macro_recording = 0;  // the macro being recorded, 0 when none
-    std::array<bool, kMaxMacros + 1> macro_recorded{};
-    std::array<int, kMaxMacros + 1> macro_start_time{};
-    std::array<int, kMaxMacros + 1> macro_len{};
-    std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_start{};
-    std::array<std::array<int, kMidiTrackSlots>, kMaxMacros + 1> macro_pos_end{};
+    OneBased<bool, kMaxMacros> macro_recorded{};
+    OneBased<int, kMaxMacros> macro_start_time{};
+    OneBased<int, kMaxMacros> macro_len{};
+    OneBased<std::array<int, kMidiTrackSlots>, kMaxMacros> macro_pos_start{};
+    OneBased<std::array<int, kMidiTrackSlots>, kMaxMacros> macro_pos_end{};
     // The track was empty when the recording started: its first note-on has no gap before it.
-    std::array<std::array<bool, kMidiTrackSlots>, kMaxMacros + 1> macro_from_empty{};
+    OneBased<std::array<bool, kMidiTrackSlots>, kMaxMacros> macro_from_empty{};
 };
 
 // The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,

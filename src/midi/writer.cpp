@@ -21,8 +21,8 @@ void add_be32(std::string& out, long long v) {
 long long stream_length(const MidiTrack& tr) {
     long long total = 0;
     for (int k = 1; k <= tr.seg_count; ++k) {
-        int end = k == tr.seg_count ? tr.imidi : tr.seg_end[static_cast<std::size_t>(k)];
-        int start = tr.seg_start[static_cast<std::size_t>(k)];
+        int end = k == tr.seg_count ? tr.imidi : tr.seg_end[k];
+        int start = tr.seg_start[k];
         if (end >= start) total += end - start + 1;
     }
     return total;
@@ -30,8 +30,8 @@ long long stream_length(const MidiTrack& tr) {
 
 void add_stream(std::string& out, const MidiTrack& tr) {
     for (int k = 1; k <= tr.seg_count; ++k) {
-        int end = k == tr.seg_count ? tr.imidi : tr.seg_end[static_cast<std::size_t>(k)];
-        for (int p = tr.seg_start[static_cast<std::size_t>(k)]; p <= end; ++p)
+        int end = k == tr.seg_count ? tr.imidi : tr.seg_end[k];
+        for (int p = tr.seg_start[k]; p <= end; ++p)
             add_byte(out, tr.bytes[static_cast<std::size_t>(p)]);
     }
 }
@@ -44,9 +44,9 @@ void add_end_of_track(std::string& out) {
 }
 
 // Instrument of every staff: the instruments take the staves in order by their staff counts.
-std::array<int, kMaxStaves + 1> instrument_of_staff(Job& job) {
+OneBased<int, kMaxStaves> instrument_of_staff(Job& job) {
     const HeaderData& h = job.header2;
-    std::array<int, kMaxStaves + 1> inst{};
+    OneBased<int, kMaxStaves> inst{};
     int staff = 0;
     int i = 0;
     while (staff < h.staff_count) {
@@ -55,8 +55,8 @@ std::array<int, kMaxStaves + 1> instrument_of_staff(Job& job) {
             console_line(job, "Screwup!");
             stop1(job);
         }
-        for (int k = 1; k <= h.inst_staff_count[static_cast<std::size_t>(i)] && staff < kMaxStaves; ++k)
-            inst[static_cast<std::size_t>(++staff)] = i;
+        for (int k = 1; k <= h.inst_staff_count[i] && staff < kMaxStaves; ++k)
+            inst[++staff] = i;
     }
     return inst;
 }
@@ -143,21 +143,21 @@ std::string writemidi(Job& job, const std::string& job_name, int job_len) {
     add_stream(out, conductor);
     add_end_of_track(out);
 
-    std::array<int, kMaxStaves + 1> inst = instrument_of_staff(job);
+    OneBased<int, kMaxStaves> inst = instrument_of_staff(job);
     std::array<int, kMidiTrackSlots> staff_of_track{};
     for (int s = 1; s <= h.staff_count; ++s) {
-        staff_of_track[static_cast<std::size_t>(m.track_of_voice1[static_cast<std::size_t>(s)])] = s;
-        if (m.staff_two_voices[static_cast<std::size_t>(s)])
-            staff_of_track[static_cast<std::size_t>(m.track_of_voice2[static_cast<std::size_t>(s)])] = s;
+        staff_of_track[static_cast<std::size_t>(m.track_of_voice1[s])] = s;
+        if (m.staff_two_voices[s])
+            staff_of_track[static_cast<std::size_t>(m.track_of_voice2[s])] = s;
     }
     for (int t = 0; t < voices; ++t) {
         const MidiTrack& tr = m.track[static_cast<std::size_t>(t)];
         int s = staff_of_track[static_cast<std::size_t>(t)];
-        int i = inst[static_cast<std::size_t>(s)];
+        int i = inst[s];
         int c = midi_channel(t);
-        int program = m.staff_program[static_cast<std::size_t>(s)];
+        int program = m.staff_program[s];
         int name_len = job.p2tex.inst_name_len[static_cast<std::size_t>(i)];
-        std::string inst_name = padded(h.inst_name[static_cast<std::size_t>(i)], static_cast<std::size_t>(name_len))
+        std::string inst_name = padded(h.inst_name[i], static_cast<std::size_t>(name_len))
                                     .substr(0, static_cast<std::size_t>(name_len));
         out += "MTrk";
         add_be32(out, stream_length(tr) + 11 + (name_len > 0 ? 4 + name_len : 0));
