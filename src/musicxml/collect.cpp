@@ -278,8 +278,8 @@ void add_ornament_word(Job& job, std::uint32_t orn, Note& n) {
 void add_breath(const Job& job, int v, int j, Note& n) {
     const Comcb& cb = job.comcb;
     for (int k = 1; k <= cb.cb_count; ++k) {
-        if (cb.cb_key[static_cast<std::size_t>(k)] != j * 16 + v) continue;
-        n.articulations.push_back(Elem(btest(cb.cb_word[static_cast<std::size_t>(k)], cbword::kBreath) ? "breath-mark"
+        if (cb.cb_key[k] != j * 16 + v) continue;
+        n.articulations.push_back(Elem(btest(cb.cb_word[k], cbword::kBreath) ? "breath-mark"
                                                                                                       : "caesura"));
         return;
     }
@@ -321,7 +321,7 @@ void note_dynamics(Job& job, const Stream& s, int j) {
     bool ps = job.comslur.tex_slurs == 0;
     int nth_text = 0;
     for (int k = 1; k <= dy.dyn_count; ++k) {
-        std::uint32_t w1 = dy.dyn_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = dy.dyn_w1[k];
         if (igetbits(w1, 4, dyn1::kVoice) != s.voice || igetbits(w1, 8, dyn1::kNote) != j) continue;
         int code = igetbits(w1, 4, dyn1::kCode);
         static constexpr const char* kMarks[13] = {"",   "pppp", "ppp", "pp",  "p",   "mp",  "mf",
@@ -330,9 +330,9 @@ void note_dynamics(Job& job, const Stream& s, int j) {
             ++nth_text;
             int seen = 0;
             for (int t = 1; t <= dy.dyn_text_count; ++t) {
-                if (dy.dyn_text_key[static_cast<std::size_t>(t)] != j * 16 + s.voice || ++seen != nth_text) continue;
+                if (dy.dyn_text_key[t] != j * 16 + s.voice || ++seen != nth_text) continue;
                 Direction d = note_direction(s, "below");
-                d.types.push_back(Elem("words", trimmed(dy.dyn_text[static_cast<std::size_t>(t)])).attr("font-style", "italic"));
+                d.types.push_back(Elem("words", trimmed(dy.dyn_text[t])).attr("font-style", "italic"));
                 push_item(x, s.part, d);
                 break;
             }
@@ -374,19 +374,18 @@ void note_dynamics(Job& job, const Stream& s, int j) {
 std::vector<NoteRef> grace_group(Job& job, const Stream& s, int k) {
     MusicXmlExport& x = job.musicxml;
     const Comgrace& g = job.comgrace;
-    auto at = [](int i) { return static_cast<std::size_t>(i); };
-    int count = g.grace_notes[at(k)];
-    int flags = g.grace_flags_m[at(k)];
+    int count = g.grace_notes[k];
+    int flags = g.grace_flags_m[k];
     std::vector<NoteRef> refs;
     mx::AccidentalState& st = x.accidentals[line_key(s.staff, s.line)];
     for (int i = 0; i < count; ++i) {
-        int gi = g.grace_first[at(k)] + i;
+        int gi = g.grace_first[k] + i;
         if (gi < 1 || gi > kMaxGraceNotes) break;
-        int level = g.grace_level[at(gi)];
-        int acc = g.grace_accid[at(gi)];
+        int level = g.grace_level[gi];
+        int acc = g.grace_accid[gi];
         Note n;
         n.grace = true;
-        n.grace_slash = count == 1 && g.grace_slash[at(k)] != 0;
+        n.grace_slash = count == 1 && g.grace_slash[k] != 0;
         bool carried = false;
         set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, false, carried));
         n.voice = s.xml_voice;
@@ -394,7 +393,7 @@ std::vector<NoteRef> grace_group(Job& job, const Stream& s, int k) {
         static constexpr const char* kTypes[5] = {"quarter", "eighth", "16th", "32nd", "64th"};
         n.type = kTypes[std::max(0, std::min(4, count == 1 ? flags : std::max(1, flags)))];
         n.accidental = accidental_name(acc);
-        n.stem = g.grace_up[at(k)] ? "up" : "down";
+        n.stem = g.grace_up[k] ? "up" : "down";
         if (count > 1)
             for (int level_no = 1; level_no <= std::max(1, flags); ++level_no)
                 n.beams.emplace_back(level_no, i == 0 ? "begin" : i == count - 1 ? "end" : "continue");
@@ -424,11 +423,11 @@ void note_slurs(Job& job, const Stream& s, int j, const std::vector<std::pair<No
     const Comslur& sl = job.comslur;
     int main_level = heads.front().second;
     for (int k = 1; k <= sl.slur_count; ++k) {
-        std::uint32_t key = sl.slur_key[static_cast<std::size_t>(k)];
+        std::uint32_t key = sl.slur_key[k];
         if (igetbits(key, 8, slurkey::kNote) != j || igetbits(key, 5, slurkey::kStaff) != s.staff ||
             igetbits(key, 1, slurkey::kVoiceBit) != s.line - 1)
             continue;
-        std::uint32_t shape = sl.slur_shape[static_cast<std::size_t>(k)];
+        std::uint32_t shape = sl.slur_shape[k];
         int id = igetbits(key, 7, slurkey::kId);
         int level = igetbits(shape, 7, slurshape::kLevel);
         bool tie = btest(shape, slurshape::kTie) || id == 1;
@@ -472,8 +471,8 @@ void trill_line(Job& job, const Stream& s, int j, NoteRef ref) {
     const Comtrill& t = job.comtrill;
     float length = 1;
     for (int k = 1; k <= t.trill_count; ++k)
-        if (t.trill_voice[static_cast<std::size_t>(k)] == s.voice && t.trill_note[static_cast<std::size_t>(k)] == j)
-            length = t.trill_len[static_cast<std::size_t>(k)];
+        if (t.trill_voice[k] == s.voice && t.trill_note[k] == j)
+            length = t.trill_len[k];
     int more = std::max(0, static_cast<int>(std::ceil(length - 0.01f)) - 1);
     note_at(x, ref).ornaments.push_back(Elem("wavy-line").attr("type", "start").attr("number", "1"));
     if (more == 0)
@@ -711,12 +710,11 @@ std::vector<std::pair<NoteRef, int>> write_heads(Job& job, const BarLayout& lay,
 void grace_groups(Job& job, const Stream& s, int j, bool after, NoteRef main, std::vector<NoteRef>* before) {
     const Comgrace& g = job.comgrace;
     for (int k = 1; k <= g.grace_count; ++k) {
-        std::size_t kk = static_cast<std::size_t>(k);
-        if (g.grace_voice[kk] != s.voice || g.grace_main[kk] != j || (g.grace_after[kk] != 0) != after) continue;
+        if (g.grace_voice[k] != s.voice || g.grace_main[k] != j || (g.grace_after[k] != 0) != after) continue;
         std::vector<NoteRef> notes = grace_group(job, s, k);
         if (notes.empty()) continue;
-        if (!after && g.grace_slur[kk] && before) *before = {notes.front()};
-        if (after && g.grace_slur[kk]) slur_between(job, s.part, main, notes.back(), "");
+        if (!after && g.grace_slur[k] && before) *before = {notes.front()};
+        if (after && g.grace_slur[k]) slur_between(job, s.part, main, notes.back(), "");
     }
 }
 
@@ -950,7 +948,7 @@ BarSide bar_line_opening(Job& job) {
     }
     if (btest(f4, nf4::kVoltaStart)) {
         std::string label =
-            x.volta_next <= a.volta_count ? trimmed(a.volta_text[static_cast<std::size_t>(x.volta_next)]) : "";
+            x.volta_next <= a.volta_count ? trimmed(a.volta_text[x.volta_next]) : "";
         x.volta_next += 1;
         x.volta_total += 1;
         std::size_t blank = label.find(' ');
@@ -997,12 +995,12 @@ Attributes measure_attributes(Job& job, const Part& part, bool first_measure) {
     if (first_measure) at.staves = part.staves;
     for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
         int code = first_measure ? numclef(job.header2.clef_chars[static_cast<std::size_t>(staff)]) : -1;
-        int change = bs.clef[static_cast<std::size_t>(staff)];
+        int change = bs.clef[staff];
         if (change > 0) code = change - 1;
         if (code == 9) code = 7;  // the French violin clef
         if (code >= 0) at.clefs.emplace_back(staff_in_part(part, staff), code);
         if (first_measure && midi.midi_on) {
-            int track = midi.track_of_voice1[static_cast<std::size_t>(staff)];
+            int track = midi.track_of_voice1[staff];
             int semitones = track >= 0 && track < kMidiTrackSlots ? midi.track_transpose[static_cast<std::size_t>(track)] : 0;
             if (semitones != 0) at.transposes.emplace_back(staff_in_part(part, staff), semitones);
         }
@@ -1083,8 +1081,8 @@ void musicxml_block(Job& job) {
         for (int i = 1; i <= h.noinst && i <= kMaxInstruments; ++i) {
             Part p;
             p.first_staff = staff;
-            p.staves = std::max(1, h.inst_staff_count[static_cast<std::size_t>(i)]);
-            p.name = trimmed(h.inst_name[static_cast<std::size_t>(i)]);
+            p.staves = std::max(1, h.inst_staff_count[i]);
+            p.name = trimmed(h.inst_name[i]);
             staff += p.staves;
             x.score.parts.insert(x.score.parts.begin(), p);
         }
@@ -1124,7 +1122,7 @@ void musicxml_bar_start(Job& job) {
             int j = bar_first(a, v);
             if (j > bar_last(a, v)) continue;
             std::uint32_t f4 = a.note_flags_4[v][j];
-            if (btest(f4, nf4::kClefChange)) s.clef[static_cast<std::size_t>(iv)] = igetbits(f4, 3, nf4::kClefNumber) + 1;
+            if (btest(f4, nf4::kClefChange)) s.clef[iv] = igetbits(f4, 3, nf4::kClefNumber) + 1;
             if (btest(a.note_flags_2[v][j], nf2::kKeyChange)) s.key_change = true;
         }
     x.bar_start = s;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 #include "musicxml/score.h"
 
 namespace zuv {
@@ -68,7 +69,7 @@ struct BarStart {
     bool movement = false;
     bool key_change = false;
     bool meter_change = false;
-    std::array<int, kMaxStaves + 1> clef{};  // clef code + 1 of a change at the bar start, 0 none
+    OneBased<int, kMaxStaves> clef{};  // clef code + 1 of a change at the bar start, 0 none
 };
 
 }  // namespace mx

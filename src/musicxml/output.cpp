@@ -58,10 +58,10 @@ void midi_settings(Job& job) {
     for (mx::Part& p : job.musicxml.score.parts) {
         int staff = p.first_staff + p.staves - 1;
         if (staff < 1 || staff > kMaxStaves) continue;
-        int track = m.track_of_voice1[static_cast<std::size_t>(staff)];
+        int track = m.track_of_voice1[staff];
         if (track < 0 || track >= kMidiTrackSlots) continue;
         p.midi_channel = midi_channel(track) + 1;
-        p.midi_program = m.staff_program[static_cast<std::size_t>(staff)] + 1;
+        p.midi_program = m.staff_program[staff] + 1;
         int balance = m.track_balance[static_cast<std::size_t>(track)];
         p.midi_pan = static_cast<int>(std::lround((balance - 64) * 90.0 / 64.0));
     }
