@@ -16,12 +16,12 @@ std::string Inbuff::line_text(int k) const {
 
 int Inbuff::file_line(int k) const {
     if (k < 1 || store_line_count < 1) return 0;
-    return store_line_origin[static_cast<std::size_t>(std::min(k, store_line_count))];
+    return store_line_origin[std::min(k, store_line_count)];
 }
 
 std::string Inbuff::source_name(int k) const {
     if (k < 1 || store_line_count < 1) return "";
-    int source = store_line_source[static_cast<std::size_t>(std::min(k, store_line_count))];
+    int source = store_line_source[std::min(k, store_line_count)];
     if (source < 1 || source > static_cast<int>(include_names.size())) return "";
     return include_names[static_cast<std::size_t>(source - 1)];
 }

@@ -3,12 +3,12 @@
 // every parser uses.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -19,12 +19,14 @@ struct Inbuff {
     int store_pos = 0;         // characters consumed so far (while loading: stored so far)
     int store_line_next = 1;   // index (from 1) of the next line to hand out
     int store_line_count = 0;  // number of stored lines
-    std::array<int, kStoreLineSlots + 2> store_line_len{};  // 1-based
+    // Per stored line. Lines stop at kMaxStoredLines, so the slots past it are
+    // spare; they keep the tables the size the store always had.
+    OneBased<int, kStoreLineSlots + 1> store_line_len{};
     std::string store_text;    // all stored lines back to back, without trailing blanks
     // Where each stored line came from, so that messages name the line as the
     // user's editor numbers it (comment lines counted):
-    std::array<int, kStoreLineSlots + 2> store_line_origin{};  // line number within its own file
-    std::array<int, kStoreLineSlots + 2> store_line_source{};  // 0: the input file; k: include_names[k - 1]
+    OneBased<int, kStoreLineSlots + 1> store_line_origin{};  // line number within its own file
+    OneBased<int, kStoreLineSlots + 1> store_line_source{};  // 0: the input file; k: include_names[k - 1]
     std::vector<std::string> include_names;  // paths of the include files inserted so far
 
     // Line number of stored line k within the file it came from (0 before the first line).
