@@ -76,10 +76,10 @@ int current_bar(const Job& job) {
 }
 
 // The current bar as an index into the per-bar tables, refused beyond their size.
-std::size_t bar_slot(Job& job, int col) {
+int bar_slot(Job& job, int col) {
     int bar = current_bar(job);
     if (bar > kMaxBars) err1(job, col, "Cannot have more than 3999 bars!");
-    return static_cast<std::size_t>(bar);
+    return bar;
 }
 
 bool on_bar_line(const Job& job) {
@@ -194,9 +194,9 @@ void g1et_key(Job& job) {
         g.key_change_seen = true;
         bool midbar = !on_bar_line(job);
         int k = ++p1.key_change_count;
-        p1.key_change_bar[static_cast<std::size_t>(k)] = current_bar(job) + (midbar ? 1 : 0);
-        p1.key_change_sig[static_cast<std::size_t>(k)] = key;
-        p1.key_change_midbar[static_cast<std::size_t>(k)] = midbar ? 1 : 0;
+        p1.key_change_bar[k] = current_bar(job) + (midbar ? 1 : 0);
+        p1.key_change_sig[k] = key;
+        p1.key_change_midbar[k] = midbar ? 1 : 0;
         return;
     }
     if (!at_top_of_first_block(job)) err1(job, kcol, "Transposition must be at top of first input block!");
@@ -273,7 +273,7 @@ void new_instrument_list(Job& job) {
     for (int s = 1; s <= staves; ++s)
         if (!is_clef(nextc(job))) err1(job, column(job), "Must have t,s,m,a,n,r,b,f or 1-7 as clef symbol here!");
     Pass1Layout& p1 = job.p1;
-    p1.section_staff_gaps[static_cast<std::size_t>(p1.line_break_count)] = std::max(staves, 1) - 1;
+    p1.section_staff_gaps[p1.line_break_count] = std::max(staves, 1) - 1;
 }
 
 // "M" after the system number: a movement break starting system `system`.
@@ -315,10 +315,10 @@ void movement_break(Job& job, int system, int lcol, char& ch) {
     Pass1Layout& p1 = job.p1;
     if (p1.movement_count >= kMaxMovements) err1(job, lcol, "Cannot have more than 30 movements!");
     if (indent < 0.001f)
-        indent = p1.movement_count > 0 ? p1.movement_indent[static_cast<std::size_t>(p1.movement_count)] : p1.first_indent;
+        indent = p1.movement_count > 0 ? p1.movement_indent[p1.movement_count] : p1.first_indent;
     int k = ++p1.movement_count;
-    p1.movement_system[static_cast<std::size_t>(k)] = system;
-    p1.movement_indent[static_cast<std::size_t>(k)] = indent;
+    p1.movement_system[k] = system;
+    p1.movement_indent[k] = indent;
 }
 
 // The question asked when a line break meets npages 0; anything but "y" stops.
@@ -350,10 +350,9 @@ void g1et_linebreak(Job& job) {
     if (system > 1) {
         if (p1.line_break_count >= kMaxLineBreaks) err1(job, lcol, "Cannot have more than 40 forced line breaks!");
         int k = ++p1.line_break_count;
-        auto sk = static_cast<std::size_t>(k);
-        p1.line_break_bar[sk] = current_bar(job);
-        p1.line_break_system[sk] = system;
-        p1.section_staff_gaps[sk] = p1.section_staff_gaps[sk - 1];
+        p1.line_break_bar[k] = current_bar(job);
+        p1.line_break_system[k] = system;
+        p1.section_staff_gaps[k] = p1.section_staff_gaps[k - 1];
     }
     g.last_line_break = system;
 
@@ -366,8 +365,8 @@ void g1et_linebreak(Job& job) {
         if (page <= std::max(g.last_page_break, 1)) err1(job, column(job), "Forced page break numbers must increase!");
         if (p1.page_break_count >= kMaxPageBreaks) err1(job, lcol, "Cannot have more than 18 forced page breaks!");
         int k = ++p1.page_break_count;
-        p1.page_break_page[static_cast<std::size_t>(k)] = page;
-        p1.page_break_system[static_cast<std::size_t>(k)] = system;
+        p1.page_break_page[k] = page;
+        p1.page_break_system[k] = system;
         g.last_page_break = page;
     }
     if (ch == 'M') movement_break(job, system, lcol, ch);

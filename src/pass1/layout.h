@@ -2,23 +2,22 @@
 // forced breaks, movements and key changes, and the spacing function's state.
 #pragma once
 
-#include <array>
-
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
 // Shared record `c1omnotes`: the spacing list (entries from 1).
 struct C1omnotes {
-    std::array<int, kMaxSpaceEntries + 1> space_count{};
-    std::array<float, kMaxSpaceEntries + 1> space_dur{};
-    std::array<float, kMaxSpaceEntries + 1> space_squeeze{};
-    std::array<int, kMaxBars + 2> bar_space_start{};  // first entry of bar b; b+1: one past its last
+    OneBased<int, kMaxSpaceEntries> space_count{};
+    OneBased<float, kMaxSpaceEntries> space_dur{};
+    OneBased<float, kMaxSpaceEntries> space_squeeze{};
+    OneBased<int, kMaxBars + 1> bar_space_start{};  // first entry of bar b; b+1: one past its last
 };
 
 // Shared record `linecom`.
 struct Linecom {
-    std::array<float, kMaxBars + 2> bar_min_dur{};
+    OneBased<float, kMaxBars + 1> bar_min_dur{};  // per bar; one slot more than the bar limit, as ever
     float bar_elemskips = 0;
 };
 
@@ -54,26 +53,29 @@ struct Pass1Layout {
     // Pass-1 driver state.
     bool quiet = false;         // the optimiser iterates: no console or log output
     int bar_count_column = 81;  // characters on the console's bar-count line
-    std::array<float, kMaxBars + 2> bar_width{};      // natural width of each bar, spacing units
-    std::array<float, kMaxBars + 2> bar_width_sum{};  // running sums, entry 0 holding 0
-    std::array<float, kMaxBars + 2> bar_min_space{};    // minimum gap in noteheads, -1 unset
-    std::array<float, kMaxBars + 2> bar_fixed_space{};  // extra space in points
-    std::array<int, kMaxBars + 2> meter_start_bar{};
+    // Per bar, 1..kMaxBars; the tables keep one slot more than the bar limit.
+    OneBased<float, kMaxBars + 1> bar_width{};      // natural width of each bar, spacing units
+    ZeroBased<float, kMaxBars + 2> bar_width_sum{};  // running sums, entry 0 holding 0
+    OneBased<float, kMaxBars + 1> bar_min_space{};    // minimum gap in noteheads, -1 unset
+    OneBased<float, kMaxBars + 1> bar_fixed_space{};  // extra space in points
+    OneBased<int, kMaxBars + 1> meter_start_bar{};
 
     int line_break_count = 0;
-    std::array<int, kMaxLineBreaks + 2> line_break_bar{};
-    std::array<int, kMaxLineBreaks + 2> line_break_system{};
-    std::array<int, kMaxLineBreaks + 2> section_staff_gaps{};
+    // Forced breaks 1..count, framed by entry 0 (the start of the piece) and
+    // entry count + 1 (its end), which pass 1 fills before it lays out.
+    ZeroBased<int, kMaxLineBreaks + 2> line_break_bar{};
+    ZeroBased<int, kMaxLineBreaks + 2> line_break_system{};
+    ZeroBased<int, kMaxLineBreaks + 2> section_staff_gaps{};
     int page_break_count = 0;
-    std::array<int, kMaxPageBreaks + 2> page_break_page{};
-    std::array<int, kMaxPageBreaks + 2> page_break_system{};
+    ZeroBased<int, kMaxPageBreaks + 2> page_break_page{};
+    ZeroBased<int, kMaxPageBreaks + 2> page_break_system{};
     int movement_count = 0;
-    std::array<int, kMaxMovements + 2> movement_system{};
-    std::array<float, kMaxMovements + 2> movement_indent{};
+    OneBased<int, kMaxMovements + 1> movement_system{};  // one slot more than the limit, as ever
+    OneBased<float, kMaxMovements + 1> movement_indent{};
     int key_change_count = 0;
-    std::array<int, kMaxBars + 2> key_change_bar{};
-    std::array<int, kMaxBars + 2> key_change_sig{};
-    std::array<int, kMaxBars + 2> key_change_midbar{};
+    OneBased<int, kMaxBars + 1> key_change_bar{};  // one slot more than the bar limit, as ever
+    OneBased<int, kMaxBars + 1> key_change_sig{};
+    OneBased<int, kMaxBars + 1> key_change_midbar{};
     int initial_key = 0;
 
     int title_lines = 0;   // bit 0 "i", bit 1 "t", bit 2 "c"

@@ -39,14 +39,14 @@ std::size_t at(int k) { return static_cast<std::size_t>(k); }
 void move_bar_to_front(Job& job, int bb) {
     A1ll& a = job.a1ll;
     for (int iv = 1; iv <= job.c1omget.staff_count; ++iv) {
-        for (int j = 1; j <= a.nvmx[at(iv)]; ++j) {
-            const int v = a.ivmx[at(iv)][at(j)];
-            const int before = a.block_note_count[at(v)][at(bb - 1)];
-            const int n = a.block_note_count[at(v)][at(bb)] - before;
+        for (int j = 1; j <= a.nvmx[iv]; ++j) {
+            const int v = a.ivmx[iv][j];
+            const int before = a.block_note_count[v][bb - 1];
+            const int n = a.block_note_count[v][bb] - before;
             for (int i = 1; i <= n; ++i) {
-                a.note_dur[at(v)][at(i)] = a.note_dur[at(v)][at(before + i)];
-                a.note_is_rest[at(v)][at(i)] = a.note_is_rest[at(v)][at(before + i)];
-                a.pass1_flags[at(v)][at(i)] = a.pass1_flags[at(v)][at(before + i)];
+                a.note_dur[v][i] = a.note_dur[v][before + i];
+                a.note_is_rest[v][i] = a.note_is_rest[v][before + i];
+                a.pass1_flags[v][i] = a.pass1_flags[v][before + i];
             }
         }
     }
@@ -85,20 +85,20 @@ void check_break_lists(Job& job) {
     const Pass1Layout& p = job.p1;
     const C1omget& g = job.c1omget;
     for (int k = 1; k <= p.line_break_count + 1; ++k) {
-        const int systems = p.line_break_system[at(k)] - p.line_break_system[at(k - 1)];
-        const int bars = p.line_break_bar[at(k)] - p.line_break_bar[at(k - 1)];
-        if (k <= p.line_break_count && p.line_break_system[at(k)] > g.nsyst)
-            refuse(job, "Forced line break at system " + fmt_int(p.line_break_system[at(k)]) +
+        const int systems = p.line_break_system[k] - p.line_break_system[k - 1];
+        const int bars = p.line_break_bar[k] - p.line_break_bar[k - 1];
+        if (k <= p.line_break_count && p.line_break_system[k] > g.nsyst)
+            refuse(job, "Forced line break at system " + fmt_int(p.line_break_system[k]) +
                             ", but there are only " + fmt_int(g.nsyst) + " systems.");
         if (systems < 1 || bars < systems)
-            refuse(job, "The forced line break at bar " + fmt_int(p.line_break_bar[at(k - 1)]) +
+            refuse(job, "The forced line break at bar " + fmt_int(p.line_break_bar[k - 1]) +
                             " leaves fewer bars than systems before the next one.");
     }
     for (int k = 1; k <= p.page_break_count + 1; ++k) {
-        const int pages = p.page_break_page[at(k)] - p.page_break_page[at(k - 1)];
-        const int systems = p.page_break_system[at(k)] - p.page_break_system[at(k - 1)];
+        const int pages = p.page_break_page[k] - p.page_break_page[k - 1];
+        const int systems = p.page_break_system[k] - p.page_break_system[k - 1];
         if (pages < 1 || systems < pages)
-            refuse(job, "The forced page break at page " + fmt_int(p.page_break_page[at(k - 1)]) +
+            refuse(job, "The forced page break at page " + fmt_int(p.page_break_page[k - 1]) +
                             " leaves fewer systems than pages before the next one.");
     }
 }
@@ -125,10 +125,10 @@ void settle_systems_and_pages(Job& job) {
         refuse(job, "The score needs " + fmt_int(g.nsyst) + " systems; at most " + fmt_int(kMaxSystems) +
                         " are possible.");
     check_capacities(job);
-    p.line_break_bar[at(p.line_break_count + 1)] = g.ibarcnt + 1;
-    p.line_break_system[at(p.line_break_count + 1)] = g.nsyst + 1;
-    p.page_break_page[at(p.page_break_count + 1)] = g.npages + 1;
-    p.page_break_system[at(p.page_break_count + 1)] = g.nsyst + 1;
+    p.line_break_bar[p.line_break_count + 1] = g.ibarcnt + 1;
+    p.line_break_system[p.line_break_count + 1] = g.nsyst + 1;
+    p.page_break_page[p.page_break_count + 1] = g.npages + 1;
+    p.page_break_system[p.page_break_count + 1] = g.nsyst + 1;
     check_break_lists(job);
 }
 
@@ -148,7 +148,7 @@ void write_header_records(Job& job) {
 // The line-break section that holds system s.
 int line_break_section(const Pass1Layout& p, int s) {
     int k = 0;
-    while (k < p.line_break_count && p.line_break_system[at(k + 1)] <= s) ++k;
+    while (k < p.line_break_count && p.line_break_system[k + 1] <= s) ++k;
     return k;
 }
 
@@ -159,13 +159,13 @@ void write_page_records(Job& job) {
     const float ms = static_cast<float>(g.musicsize);
     int system = 1;
     for (int k = 0; k <= p.page_break_count; ++k) {
-        const int P = p.page_break_page[at(k + 1)] - p.page_break_page[at(k)];
-        const int S = p.page_break_system[at(k + 1)] - p.page_break_system[at(k)];
+        const int P = p.page_break_page[k + 1] - p.page_break_page[k];
+        const int S = p.page_break_system[k + 1] - p.page_break_system[k];
         const int lo = (S - 1) / P, hi = lo + 1;
         for (int page = 0; page < P; ++page) {
             const int n = page < hi * P - S ? lo : hi;
             int gaps = 0;
-            for (int s = system; s < system + n; ++s) gaps += p.section_staff_gaps[at(line_break_section(p, s))];
+            for (int s = system; s < system + n; ++s) gaps += p.section_staff_gaps[line_break_section(p, s)];
             system += n;
 
             float h = 0, g0 = 0;
@@ -210,17 +210,17 @@ void write_page_records(Job& job) {
 // of the systems before, K the line-break section holding s and r the
 // system's indentation fraction.
 int choose_bar_count(const Pass1Layout& p, int s, int L, int K, float r) {
-    const int Y = p.line_break_system[at(K + 1)];
-    const int B = p.line_break_bar[at(K + 1)];
+    const int Y = p.line_break_system[K + 1];
+    const int B = p.line_break_bar[K + 1];
     const auto& sum = p.bar_width_sum;
-    const float T = (sum[at(B - 1)] - sum[at(L)]) / (static_cast<float>(Y - s) - r) * (1 - r);
+    const float T = (sum[B - 1] - sum[L]) / (static_cast<float>(Y - s) - r) * (1 - r);
     // Every later system of the section keeps at least one bar, so the
     // forced break stays where it was asked for.
     const int most = (B - 1 - L) - (Y - s - 1);
     int j = 1;
-    float err = std::fabs(T - (sum[at(L + 1)] - sum[at(L)]));
+    float err = std::fabs(T - (sum[L + 1] - sum[L]));
     while (j < most) {
-        const float next = std::fabs(T - (sum[at(L + j + 1)] - sum[at(L)]));
+        const float next = std::fabs(T - (sum[L + j + 1] - sum[L]));
         if (next >= err) break;
         err = next;
         ++j;
@@ -231,7 +231,7 @@ int choose_bar_count(const Pass1Layout& p, int s, int L, int K, float r) {
 // The movement entry naming system s, 0 when none.
 int movement_entry(const Pass1Layout& p, int s) {
     for (int m = 1; m <= p.movement_count; ++m)
-        if (p.movement_system[at(m)] == s) return m;
+        if (p.movement_system[m] == s) return m;
     return 0;
 }
 
@@ -247,7 +247,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
     const C1omget& g = job.c1omget;
     const float ms = static_cast<float>(g.musicsize);
     p.bar_width_sum[0] = 0;
-    for (int b = 1; b <= g.ibarcnt; ++b) p.bar_width_sum[at(b)] = p.bar_width_sum[at(b - 1)] + p.bar_width[at(b)];
+    for (int b = 1; b <= g.ibarcnt; ++b) p.bar_width_sum[b] = p.bar_width_sum[b - 1] + p.bar_width[b];
 
     KeyWalk keys;
     keys.key = p.key_change_sig[1];
@@ -256,7 +256,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
     for (int s = 1; s <= g.nsyst; ++s) {
         const int K = line_break_section(p, s);
         const int m = movement_entry(p, s);
-        const float r = s == 1 ? p.first_indent : (m > 0 ? p.movement_indent[at(m)] : 0.0f);
+        const float r = s == 1 ? p.first_indent : (m > 0 ? p.movement_indent[m] : 0.0f);
         int N = 0;
         if (first_call == 0) {
             N = bars_per_system[at(s)];
@@ -273,29 +273,29 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         const int last = L + N;
         float X = 0.8f + 2 / ms + 0.28f * static_cast<float>(std::abs(keys.key));
         float A = 0;
-        while (keys.next <= p.key_change_count && p.key_change_bar[at(keys.next)] <= last) {
-            const int old_key = keys.key, new_key = p.key_change_sig[at(keys.next)];
+        while (keys.next <= p.key_change_count && p.key_change_bar[keys.next] <= last) {
+            const int old_key = keys.key, new_key = p.key_change_sig[keys.next];
             X += 0.28f * static_cast<float>(std::max({std::abs(old_key), std::abs(new_key), std::abs(new_key - old_key)}));
             A += 0.5f * p.bar_extra_skips;
-            if (p.key_change_midbar[at(keys.next)] == 0 && p.key_change_bar[at(keys.next)] < last) A -= 1;
+            if (p.key_change_midbar[keys.next] == 0 && p.key_change_bar[keys.next] < last) A -= 1;
             keys.key = new_key;
             ++keys.next;
         }
         if (s == g.nsyst) X += 4.5f / ms;
         if (s == 1) X += 0.72f;
         for (int b = L + 1; b <= last; ++b) {
-            if (p.meter_start_bar[at(b)] == 1) X += 0.72f;
-            X += p.bar_fixed_space[at(b)] / ms;
-            if (p.bar_min_space[at(b)] >= 0) min_gap = p.bar_min_space[at(b)];
+            if (p.meter_start_bar[b] == 1) X += 0.72f;
+            X += p.bar_fixed_space[b] / ms;
+            if (p.bar_min_space[b] >= 0) min_gap = p.bar_min_space[b];
         }
 
         float line_width = p.hsize_pt;
         if (s == 1) line_width = p.hsize_pt * (1 - p.first_indent);
-        else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[at(m)]);
+        else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[m]);
         const float W = line_width - ms * X - 0.4f * static_cast<float>(N);
 
         const SystemSpacing sp = system_exponent(job, L + 1, last, W, A, min_gap);
-        const float indent = m > 0 ? p.movement_indent[at(m)] : 0.0f;
+        const float indent = m > 0 ? p.movement_indent[m] : 0.0f;
         p.first_indent = indent;
         job.unit12.write(fmt_1pe(sp.points_per_unit, 12, 5));
         // The scale factor 1P of the format carries over to the five E fields.
@@ -323,8 +323,8 @@ void pass1_account_block(Job& job, bool quiet) {
         if (g.ibarcnt == kMaxBars)
             refuse(job, "The score has more than " + fmt_int(kMaxBars) + " bars; please split it.");
         ++g.ibarcnt;
-        c.bar_space_start[at(g.ibarcnt + 1)] = c.bar_space_start[at(g.ibarcnt)];
-        p.meter_start_bar[at(g.ibarcnt)] = (bb == 1 && g.block_starts_with_meter) ? 1 : 0;
+        c.bar_space_start[g.ibarcnt + 1] = c.bar_space_start[g.ibarcnt];
+        p.meter_start_bar[g.ibarcnt] = (bb == 1 && g.block_starts_with_meter) ? 1 : 0;
         if (bb == g.mbrest_bar) {
             if (!quiet) report_multibar_rest(job);
             g.bar_number_offset -= g.mbrest_len - 1;
@@ -335,7 +335,7 @@ void pass1_account_block(Job& job, bool quiet) {
         if (bb > 1) move_bar_to_front(job, bb);
         job.a1ll.block_bar = bb;
         makeabar(job);
-        p.bar_width[at(g.ibarcnt)] = job.linecom.bar_elemskips + p.bar_extra_skips;
+        p.bar_width[g.ibarcnt] = job.linecom.bar_elemskips + p.bar_extra_skips;
     }
     // A first block that holds only the pickup bar must not leave its length behind.
     if (g.first_block && g.pickup_len != 0) g.lenbar = g.full_bar_length;

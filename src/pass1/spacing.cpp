@@ -13,8 +13,6 @@ namespace zuv {
 
 namespace {
 
-std::size_t at(int k) { return static_cast<std::size_t>(k); }
-
 // The printed number of the bar being spaced, for messages.
 int printed_bar(const Job& job) { return job.c1omget.ibarcnt - job.c1omget.bar_number_offset; }
 
@@ -23,7 +21,7 @@ template <class F>
 void for_each_voice(const Job& job, F&& f) {
     const A1ll& a = job.a1ll;
     for (int iv = 1; iv <= job.c1omget.staff_count; ++iv)
-        for (int j = 1; j <= a.nvmx[at(iv)]; ++j) f(a.ivmx[at(iv)][at(j)]);
+        for (int j = 1; j <= a.nvmx[iv]; ++j) f(a.ivmx[iv][j]);
 }
 
 void append_event(Job& job, int voice, int note, float time, float dur) {
@@ -34,10 +32,10 @@ void append_event(Job& job, int voice, int note, float time, float dur) {
         stop_at_line(job, job.c1omget.line_no);
     }
     int m = ++a.event_count;
-    a.event_voice[at(m)] = voice;
-    a.event_note[at(m)] = note;
-    a.event_time[at(m)] = time;
-    a.event_dur[at(m)] = dur;
+    a.event_voice[m] = voice;
+    a.event_note[m] = note;
+    a.event_time[m] = time;
+    a.event_dur[m] = dur;
 }
 
 // Time list of the bar: the note starts of all voices, merged by start time.
@@ -45,73 +43,73 @@ void build_time_list(Job& job) {
     A1ll& a = job.a1ll;
     const float lenbar = static_cast<float>(job.c1omget.lenbar);
     const int bb = a.block_bar;
-    std::array<float, kMaxVoices + 1> next_time{};
-    std::array<int, kMaxVoices + 1> note_index{};
+    OneBased<float, kMaxVoices> next_time{};
+    OneBased<int, kMaxVoices> note_index{};
 
     a.event_count = 0;
     for_each_voice(job, [&](int v) {
-        a.bar_note_count[at(v)] = a.block_note_count[at(v)][at(bb)] -
-                                  (bb > 1 ? a.block_note_count[at(v)][at(bb - 1)] : 0);
+        a.bar_note_count[v] = a.block_note_count[v][bb] -
+                                  (bb > 1 ? a.block_note_count[v][bb - 1] : 0);
     });
     for_each_voice(job, [&](int v) {
-        next_time[at(v)] = 1000;
-        if (a.bar_note_count[at(v)] < 1) return;  // a voice without notes has nothing to place
+        next_time[v] = 1000;
+        if (a.bar_note_count[v] < 1) return;  // a voice without notes has nothing to place
         float d = fnote(job, v, 1);
         append_event(job, v, 1, 0, d);
-        note_index[at(v)] = 1;
+        note_index[v] = 1;
         // A whole-bar note, or the voice's only note, ends the voice.
-        next_time[at(v)] = (same(d, lenbar) || a.bar_note_count[at(v)] == 1) ? 1000 : d;
+        next_time[v] = (same(d, lenbar) || a.bar_note_count[v] == 1) ? 1000 : d;
     });
     for (;;) {
         int best = 0;
         float best_time = 0;
         for_each_voice(job, [&](int v) {
-            if (best == 0 || next_time[at(v)] < best_time) {
+            if (best == 0 || next_time[v] < best_time) {
                 best = v;
-                best_time = next_time[at(v)];
+                best_time = next_time[v];
             }
         });
         if (best == 0 || best_time > 999) break;
-        int i = ++note_index[at(best)];
+        int i = ++note_index[best];
         float d = fnote(job, best, i);
         append_event(job, best, i, best_time, d);
-        next_time[at(best)] = i >= a.bar_note_count[at(best)] ? 1000 : best_time + d;
+        next_time[best] = i >= a.bar_note_count[best] ? 1000 : best_time + d;
     }
     for (int m = 1; m < a.event_count; ++m)
-        a.event_gap[at(m)] = a.event_time[at(m + 1)] - a.event_time[at(m)];
-    if (a.event_count > 0) a.event_gap[at(a.event_count)] = a.event_dur[at(a.event_count)];
+        a.event_gap[m] = a.event_time[m + 1] - a.event_time[m];
+    if (a.event_count > 0) a.event_gap[a.event_count] = a.event_dur[a.event_count];
 }
 
 // Adds a segment of events first..last with gap G and squeeze S to the bar.
 void emit_segment(Job& job, int first, int last, float G, float S) {
     const A1ll& a = job.a1ll;
     float t_next = last == a.event_count ? static_cast<float>(job.c1omget.lenbar)
-                                         : a.event_time[at(last + 1)];
-    int n = static_cast<int>(std::lround((t_next - a.event_time[at(first)]) / G));
+                                         : a.event_time[last + 1];
+    int n = static_cast<int>(std::lround((t_next - a.event_time[first]) / G));
     job.linecom.bar_elemskips += static_cast<float>(n) * f1eon(G * S);
     catspace(job, G, S, n);
-    float& min_dur = job.linecom.bar_min_dur[at(job.c1omget.ibarcnt)];
+    float& min_dur = job.linecom.bar_min_dur[job.c1omget.ibarcnt];
     if (same(S, 1.0f) && G < min_dur) min_dur = G;
 }
 
 }  // namespace
 
 float fnote(Job& job, const NoteDurRow& dur, const NoteFlagRow& flags, int i) {
-    const int D = dur[at(i)];
-    if (D > 0 && (i == 1 || dur[at(i - 1)] != 0)) return static_cast<float>(D);
+    const int D = dur[i];
+    if (D > 0 && (i == 1 || dur[i - 1] != 0)) return static_cast<float>(D);
 
     // Inside an xtuplet: p is the note before it, q its last note.
     int j0 = D > 0 ? i - 1 : i;
     int p = 0;
     for (int j = j0; j >= 1; --j) {
-        if (dur[at(j)] > 0) {
+        if (dur[j] > 0) {
             p = j;
             break;
         }
     }
     int q = 0;
     for (int j = i; j <= kMaxNotes; ++j) {
-        if (dur[at(j)] > 0) {
+        if (dur[j] > 0) {
             q = j;
             break;
         }
@@ -122,26 +120,26 @@ float fnote(Job& job, const NoteDurRow& dur, const NoteFlagRow& flags, int i) {
     }
     int doubled = 0;
     for (int j = p + 1; j <= q; ++j)
-        if (btest(flags[at(j)], kXtupletDoubled)) ++doubled;
-    float unit = static_cast<float>(dur[at(q)]) / static_cast<float>(q - p + doubled);
-    if (btest(flags[at(i)], kXtupletDoubled)) return 2 * unit;
-    if (btest(flags[at(i)], kXtupletDotted)) return 1.5f * unit;
-    if (i > 1 && btest(flags[at(i - 1)], kXtupletDotted)) return 0.5f * unit;
+        if (btest(flags[j], kXtupletDoubled)) ++doubled;
+    float unit = static_cast<float>(dur[q]) / static_cast<float>(q - p + doubled);
+    if (btest(flags[i], kXtupletDoubled)) return 2 * unit;
+    if (btest(flags[i], kXtupletDotted)) return 1.5f * unit;
+    if (i > 1 && btest(flags[i - 1], kXtupletDotted)) return 0.5f * unit;
     return unit;
 }
 
 float fnote(Job& job, int voice, int note) {
-    return fnote(job, job.a1ll.note_dur[at(voice)], job.a1ll.pass1_flags[at(voice)], note);
+    return fnote(job, job.a1ll.note_dur[voice], job.a1ll.pass1_flags[voice], note);
 }
 
 void catspace(Job& job, float d, float s, int n) {
     C1omnotes& c = job.c1omnotes;
     const int bar = job.c1omget.ibarcnt;
-    const int first = c.bar_space_start[at(bar)];
-    int& end = c.bar_space_start[at(bar + 1)];
+    const int first = c.bar_space_start[bar];
+    int& end = c.bar_space_start[bar + 1];
     for (int k = first; k < end; ++k) {
-        if (same(c.space_dur[at(k)], d) && same(c.space_squeeze[at(k)], s)) {
-            c.space_count[at(k)] += n;
+        if (same(c.space_dur[k], d) && same(c.space_squeeze[k], s)) {
+            c.space_count[k] += n;
             return;
         }
     }
@@ -151,22 +149,22 @@ void catspace(Job& job, float d, float s, int n) {
                         "); please split it into shorter pieces.");
         stop_at_line(job, job.c1omget.line_no);
     }
-    c.space_count[at(end)] = n;
-    c.space_dur[at(end)] = d;
-    c.space_squeeze[at(end)] = s;
+    c.space_count[end] = n;
+    c.space_dur[end] = d;
+    c.space_squeeze[end] = s;
     ++end;
 }
 
 void makeabar(Job& job) {
     const A1ll& a = job.a1ll;
     job.linecom.bar_elemskips = 0;
-    job.linecom.bar_min_dur[at(job.c1omget.ibarcnt)] = 1000;
+    job.linecom.bar_min_dur[job.c1omget.ibarcnt] = 1000;
     build_time_list(job);
     const int last = a.event_count;
     if (last == 0) return;
 
     // Cut the events into segments of equal, non-zero gaps with equal squeeze.
-    const auto gap = [&](int m) { return a.event_gap[at(m)]; };
+    const auto gap = [&](int m) { return a.event_gap[m]; };
     const auto squeeze = [&](int m, float G) { return getsquez(a, m, last, G); };
     int start = 1, end = 1, b = 1;
     float G = 0, S = 1;
@@ -218,8 +216,8 @@ float findeonk(Job& job, int first_entry, int last_entry, float R, float F, floa
         c.space_scale = std::pow(f1eon(tmax), e);
         float T = 0, D = 0;
         for (int k = first_entry; k <= last_entry; ++k) {
-            float ns = static_cast<float>(s.space_count[at(k)]) * s.space_squeeze[at(k)];
-            float ck = s.space_dur[at(k)] / s.space_squeeze[at(k)];
+            float ns = static_cast<float>(s.space_count[k]) * s.space_squeeze[k];
+            float ck = s.space_dur[k] / s.space_squeeze[k];
             T += ns * feon(c, ck);
             D += ns * std::log(tmax / ck) * std::sqrt(std::pow(tmax / ck, e) * ck / 2.0f);
         }
@@ -250,14 +248,14 @@ SystemSpacing system_exponent(Job& job, int first_bar, int last_bar, float width
     float E0 = 0, tmin = 1000, tmax = 0;
     int M = 0;
     for (int b = first_bar; b <= last_bar; ++b) {
-        E0 += p.bar_width[at(b)];
-        tmin = std::fmin(tmin, job.linecom.bar_min_dur[at(b)]);
+        E0 += p.bar_width[b];
+        tmin = std::fmin(tmin, job.linecom.bar_min_dur[b]);
     }
-    const int first_entry = s.bar_space_start[at(first_bar)];
-    const int last_entry = s.bar_space_start[at(last_bar + 1)] - 1;
+    const int first_entry = s.bar_space_start[first_bar];
+    const int last_entry = s.bar_space_start[last_bar + 1] - 1;
     for (int k = first_entry; k <= last_entry; ++k) {
-        tmax = std::fmax(tmax, s.space_dur[at(k)]);
-        M += s.space_count[at(k)];
+        tmax = std::fmax(tmax, s.space_dur[k]);
+        M += s.space_count[k];
     }
 
     const float wmin = static_cast<float>(job.c1omget.musicsize) * 0.3f * (1 + min_gap);
@@ -279,8 +277,8 @@ SystemSpacing system_exponent(Job& job, int first_bar, int last_bar, float width
         c.space_scale = std::pow(f1eon(tmax), e);
         float U = 0;
         for (int k = first_entry; k <= last_entry; ++k)
-            U += static_cast<float>(s.space_count[at(k)]) * s.space_squeeze[at(k)] *
-                 feon(c, s.space_dur[at(k)] / s.space_squeeze[at(k)]);
+            U += static_cast<float>(s.space_count[k]) * s.space_squeeze[k] *
+                 feon(c, s.space_dur[k] / s.space_squeeze[k]);
         out.units = U;
     }
     out.points_per_unit = W / (fixed_units + out.units);

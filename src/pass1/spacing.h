@@ -44,13 +44,12 @@ float fnote(Job& job, int voice, int note);
 // event_dur): the gap over the shortest note that still sounds at its end.
 template <class TimeList>
 float getsquez(const TimeList& t, int event, int last_event, float gap) {
-    const auto at = [](int k) { return static_cast<std::size_t>(k); };
-    float start = t.event_time[at(event)];
+    float start = t.event_time[event];
     float shortest = 1000;
     for (int m = 1; m <= last_event; ++m) {
-        if (t.event_time[at(m)] > start + kTolerance) break;
-        if (t.event_time[at(m)] + t.event_dur[at(m)] > start + gap - kTolerance)
-            shortest = std::fmin(shortest, t.event_dur[at(m)]);
+        if (t.event_time[m] > start + kTolerance) break;
+        if (t.event_time[m] + t.event_dur[m] > start + gap - kTolerance)
+            shortest = std::fmin(shortest, t.event_dur[m]);
     }
     return gap / shortest;
 }

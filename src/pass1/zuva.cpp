@@ -14,8 +14,6 @@ namespace zuv {
 
 namespace {
 
-std::size_t at(int k) { return static_cast<std::size_t>(k); }
-
 // Notehead width per point of music size.
 constexpr float kNoteheadFactor = 0.3f;
 
@@ -41,8 +39,8 @@ void clear_pass1_state(Job& job) {
     job.unit12.clear();
     job.unit13.clear();
     for (int b = 1; b <= kMaxBars; ++b) {
-        job.p1.bar_min_space[at(b)] = -1;
-        job.p1.bar_fixed_space[at(b)] = 0;
+        job.p1.bar_min_space[b] = -1;
+        job.p1.bar_fixed_space[b] = 0;
     }
     job.inbuff.store_pos = 0;
     job.inbuff.store_line_next = 1;

@@ -41,7 +41,7 @@ struct SymbolRun {
         job.a1ll.voice_time[1] = 16;
         job.p1.key_change_count = 1;
         job.p1.key_change_bar[1] = 1;
-        for (auto& v : job.p1.bar_min_space) v = -1;
+        job.p1.bar_min_space.fill(-1);
         job.p1.section_staff_gaps[0] = 0;
     }
 
