@@ -477,7 +477,7 @@ void getfig(Job& job, char first) {
     f.fig_done[k] = 0;
     if (on_note && n >= 1) {
         f.fig_mark[n] = 1;
-        job.p2bar.note_has_figure[static_cast<std::size_t>(n)] = true;
+        job.p2bar.note_has_figure[n] = true;
     }
 }
 

@@ -31,8 +31,11 @@ struct HeaderData {
     bool has_preamble_block = false;
     OneBased<std::string, kMaxInstruments> inst_name;  // 79 characters each
     OneBased<int, kMaxInstruments> inst_number{};      // place in the header's list
-    std::array<char, kMaxStaves + 2> clef_chars{};         // per staff, staff 1 first
-    std::array<char, kMaxStaves + 2> staff_sep{};          // "|" within, "&" after an instrument
+    // Per staff, staff 1 first; one slot more than the staff limit, as ever.
+    OneBased<char, kMaxStaves + 1> clef_chars{};
+    // Per staff; pass 2 hands the whole array, slot 0 too, to the title
+    // writer as a string that it reads from index 1, so it stays an array.
+    std::array<char, kMaxStaves + 2> staff_sep{};  // "|" within, "&" after an instrument
     std::string path_line;  // first 40 characters of the path line
     int path_len = 0;
 };

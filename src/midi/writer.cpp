@@ -156,7 +156,7 @@ std::string writemidi(Job& job, const std::string& job_name, int job_len) {
         int i = inst[s];
         int c = midi_channel(t);
         int program = m.staff_program[s];
-        int name_len = job.p2tex.inst_name_len[static_cast<std::size_t>(i)];
+        int name_len = job.p2tex.inst_name_len[i];
         std::string inst_name = padded(h.inst_name[i], static_cast<std::size_t>(name_len))
                                     .substr(0, static_cast<std::size_t>(name_len));
         out += "MTrk";

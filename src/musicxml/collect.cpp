@@ -994,7 +994,7 @@ Attributes measure_attributes(Job& job, const Part& part, bool first_measure) {
     if (first_measure || bs.meter_change) at.time = time_element(job, timing_beats(job));
     if (first_measure) at.staves = part.staves;
     for (int staff = part.first_staff + part.staves - 1; staff >= part.first_staff; --staff) {
-        int code = first_measure ? numclef(job.header2.clef_chars[static_cast<std::size_t>(staff)]) : -1;
+        int code = first_measure ? numclef(job.header2.clef_chars[staff]) : -1;
         int change = bs.clef[staff];
         if (change > 0) code = change - 1;
         if (code == 9) code = 7;  // the French violin clef
@@ -1025,12 +1025,12 @@ void top_part_directions(Job& job) {
         x.tempo_seen = tempo;
     }
     for (int k = 1; k <= opt.text_line_count; ++k) {
-        char kind = opt.text_line_kind[static_cast<std::size_t>(k)];
+        char kind = opt.text_line_kind[k];
         if (kind == 'l') leave_out(job, "lyric lines");
         if (kind != 'h') continue;
         Direction d;
         d.placement = "above";
-        d.types.push_back(Elem("words", trimmed(opt.text_line[static_cast<std::size_t>(k)])));
+        d.types.push_back(Elem("words", trimmed(opt.text_line[k])));
         push_item(x, 0, d);
     }
 }

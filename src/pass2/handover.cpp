@@ -78,9 +78,9 @@ void read_handover_start(Job& job, HandoverStart& h) {
     h.nsyst = static_cast<int>(list.next());
     if (h.npages < 0 || h.npages > kMaxPages) broken(job);
     for (int p = 1; p <= h.npages; ++p) {
-        h.page_systems[static_cast<std::size_t>(p)] = static_cast<int>(list.next());
-        h.page_fill[static_cast<std::size_t>(p)] = static_cast<float>(list.next());
-        h.page_interstaff[static_cast<std::size_t>(p)] = static_cast<float>(list.next());
+        h.page_systems[p] = static_cast<int>(list.next());
+        h.page_fill[p] = static_cast<float>(list.next());
+        h.page_interstaff[p] = static_cast<float>(list.next());
     }
     h.first_system_bar = static_cast<int>(list.next());
 }

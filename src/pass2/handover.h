@@ -3,10 +3,10 @@
 // by its formats.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -26,9 +26,9 @@ struct HandoverStart {
     int npages = 0;
     float page_width_pt = 0, page_height_pt = 0;
     int nsyst = 0;
-    std::array<int, kMaxPages + 1> page_systems{};
-    std::array<float, kMaxPages + 1> page_fill{};
-    std::array<float, kMaxPages + 1> page_interstaff{};
+    OneBased<int, kMaxPages> page_systems{};
+    OneBased<float, kMaxPages> page_fill{};
+    OneBased<float, kMaxPages> page_interstaff{};
     int first_system_bar = 0;
 };
 

@@ -2,10 +2,10 @@
 // helpers' switches, and the values of the current system and bar.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
@@ -47,7 +47,7 @@ struct Pass2Bar {
     // Beam grouping, note output and beams.
     int cur_event = 0;                   // the time-list event being written (set by the bar assembly)
     // Voice 1 notes of the block that carry a figure (set by the pass-2 reader).
-    std::array<bool, kMaxNotes + 2> note_has_figure{};
+    OneBased<bool, kMaxNotes + 1> note_has_figure{};  // per note of voice 1, as the note tables
 };
 
 // Values the preamble writer reads and the ones it leaves for the rest of pass 2
@@ -59,11 +59,11 @@ struct Pass2Tex {
     float page_height_pt = 740;
     float after_rule_skip_pt = 0;
     bool keep_interstaff = false;   // option Av in the first block
-    std::array<int, kMaxInstruments + 1> inst_staff_now{};  // current staves of each instrument
+    OneBased<int, kMaxInstruments> inst_staff_now{};  // current staves of each instrument
 
     // Outputs.
     int large_interstaff = 0;       // 1: the \Interligne form of staff spacing
-    std::array<int, kMaxInstruments + 1> inst_name_len{};
+    OneBased<int, kMaxInstruments> inst_name_len{};
 };
 
 // Shared record `comtitl`: the title block of the "T" symbols.
@@ -89,7 +89,7 @@ struct Pass2Options {
     int movement_continue_bars = 0;  // letter "c"
     int movement_rename = 0;         // "r+" 1, "r-" -1, none 0
     int movement_noinst = 0;         // "n": new instrument list
-    std::array<int, kMaxInstruments + 1> movement_inst{};
+    OneBased<int, kMaxInstruments> movement_inst{};
     std::string movement_clefs;      // one clef code per staff of the new list
     int forced_system = 0;           // "L" n
     int forced_page = 0;             // "L n P p"
@@ -102,9 +102,9 @@ struct Pass2Options {
 
     // "h", "l" text lines: the next input line, with the letter and its sign.
     int text_line_count = 0;
-    std::array<char, kMaxTextLines + 1> text_line_kind{};  // 'h' header, 'l' lyric
-    std::array<int, kMaxTextLines + 1> text_line_offset{};
-    std::array<std::string, kMaxTextLines + 1> text_line{};
+    OneBased<char, kMaxTextLines> text_line_kind{};  // 'h' header, 'l' lyric
+    OneBased<int, kMaxTextLines> text_line_offset{};
+    OneBased<std::string, kMaxTextLines> text_line{};
 
     // "W": minimum space of the current bar.
     float min_space = 0;
@@ -124,7 +124,7 @@ struct Pass2Options {
     float interstaff_scale_num = -1, interstaff_scale_den = 1;
     int option_o = 0;          // Ao
     int large_spacing = 1;     // toggled by every Av
-    std::array<char, kMaxStaves + 1> small_staff{};  // AS: '0' small, '-' normal
+    OneBased<char, kMaxStaves> small_staff{};  // AS: '0' small, '-' normal
     int ps_slurs = 0;          // Ap
     int ps_linebreak = 0;      // Ap with l
     int ps_header = 0;         // Ap with h: \special{header=psslurs.pro}

@@ -3,17 +3,17 @@
 // music) and the clef helpers that clef changes use.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
 struct Job;
 
-using ClefChars = std::array<char, kMaxStaves + 2>;
+using ClefChars = OneBased<char, kMaxStaves + 1>;  // as HeaderData::clef_chars
 
 // Writes the preamble to the TeX text stream (only in the writing run). Sets
 // large_interstaff and p2bar.effective_interstaff in every run, and

@@ -149,8 +149,8 @@ float trailing_bar_space(Job& job, Pass2Driver& d) {
                 if (btest(f5, nf5::kUserShiftNote) || btest(f5, nf5::kUserShiftStart)) ++next;
                 if (!btest(f5, nf5::kBarSpaceShift)) continue;
                 ++next;
-                if (next <= u.udsp_count[static_cast<std::size_t>(v)])
-                    largest = std::max(largest, u.udsp_value[static_cast<std::size_t>(v)][static_cast<std::size_t>(next)]);
+                if (next <= u.udsp_count[v])
+                    largest = std::max(largest, u.udsp_value[v][next]);
             }
         }
     return largest;
@@ -203,11 +203,11 @@ void raise_bar_number(Job& job, Pass2Driver& d) {
     int level = top.top_slur_level;
     const Comslur& sl = job.comslur;
     for (int k = 1; k <= sl.slur_count; ++k) {
-        std::uint32_t key = sl.slur_key[static_cast<std::size_t>(k)];
+        std::uint32_t key = sl.slur_key[k];
         if (btest(key, slurkey::kStart) || igetbits(key, 5, slurkey::kStaff) != staff ||
             igetbits(key, 1, slurkey::kVoiceBit) != voice_bit || igetbits(key, 7, slurkey::kId) != top.top_slur_id)
             continue;
-        level = std::max(level, igetbits(sl.slur_shape[static_cast<std::size_t>(k)], 7, slurshape::kLevel));
+        level = std::max(level, igetbits(sl.slur_shape[k], 7, slurshape::kLevel));
         break;
     }
     int middle = a.clef_change_mid[staff][std::max(1, std::min(a.clef_change_count[staff], 10))];
@@ -319,14 +319,14 @@ void system_start(Run& r, int b) {
             int page = d.page_counter;
             if (!pt.large_interstaff) {
                 float fill = d.hand.fill_unit != 0
-                                 ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
+                                 ? d.hand.page_fill[page] * d.hand.fill_scale / d.hand.fill_unit
                                  : 0;
                 texline(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject%");
             } else {
                 texline(job, "\\vfill\\eject%");
             }
             d.page_counter += 1;
-            float v = d.hand.page_interstaff[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
+            float v = d.hand.page_interstaff[std::min(d.page_counter, kMaxPages)];
             if (v <= 20 || !opt.large_spacing) {
                 pt.large_interstaff = 0;
                 job.p2bar.effective_interstaff = v;
@@ -351,7 +351,7 @@ void system_start(Run& r, int b) {
                 }
             }
             puttitle(job, d.hand.default_title_level,
-                     d.hand.page_fill[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))], d.hand.fill_unit,
+                     d.hand.page_fill[std::min(d.page_counter, kMaxPages)], d.hand.fill_unit,
                      d.hand.title_inst_space, d.hand.title_space, d.hand.title_composer_space, a.staff_count,
                      pt.large_interstaff, std::string(job.header2.staff_sep.begin(), job.header2.staff_sep.end()));
             if (opt.ps_header) texline(job, "\\special{header=psslurs.pro}%");
@@ -405,7 +405,7 @@ void system_start(Run& r, int b) {
     }
     d.next_system_bar = read_next_system_bar(job);
     job.comsln.top_slur_level = 0;
-    int page_systems = d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))];
+    int page_systems = d.hand.page_systems[std::min(d.page_counter, kMaxPages)];
     d.system_in_page += 1;
     if (d.system_in_page >= page_systems) d.system_in_page = 0;
     // ... and started again on the new one.
@@ -621,7 +621,7 @@ void bar_lines(Run& r, bool first_of_system) {
     }
     if (btest(f4, nf4::kVoltaStart)) {
         std::string label = d.volta_next <= job.all.volta_count
-                                ? job.all.volta_text[static_cast<std::size_t>(d.volta_next)]
+                                ? job.all.volta_text[d.volta_next]
                                 : std::string(" ");
         d.volta_next += 1;
         std::size_t blank = label.find(' ');
@@ -661,7 +661,7 @@ void end_of_piece(Run& r) {
     if (!pt.large_interstaff) {
         int page = std::min(d.page_counter, kMaxPages);
         float fill = d.hand.fill_unit != 0
-                         ? d.hand.page_fill[static_cast<std::size_t>(page)] * d.hand.fill_scale / d.hand.fill_unit
+                         ? d.hand.page_fill[page] * d.hand.fill_scale / d.hand.fill_unit
                          : 0;
         texline(job, "\\vskip" + short_fixed(fill, false) + "\\Interligne\\eject\\endmuflex");
     } else {
@@ -761,7 +761,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     if (a.pickup_len != 0) texline(job, "\\advance\\barno by -1");
     a.bar_len_cur = a.pickup_len != 0 ? a.pickup_len : a.lenbar;
     a.staff_count = h.staff_count;
-    d.raise_base = (job.all.key == 3 && h.clef_chars[static_cast<std::size_t>(h.staff_count)] == 't') ? 4 : 3;
+    d.raise_base = (job.all.key == 3 && h.clef_chars[h.staff_count] == 't') ? 4 : 3;
     d.console_column = optimizing ? 0 : 81;
     d.next_system_bar = d.hand.first_system_bar;
     d.page_counter = 1;
@@ -772,7 +772,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         a.mbrest_len = 0;
         reset_pass2_block(job);
         for (int iv = 1; iv <= a.staff_count; ++iv)
-            newvoice(job, iv, h.clef_chars[static_cast<std::size_t>(iv)], false);
+            newvoice(job, iv, h.clef_chars[iv], false);
         d.bar_end_state = a.bar_end_letter;
         a.bar_end_letter = 'E';
         d.bar_end_left_repeat = a.bar_end_left_repeat;
@@ -847,7 +847,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
                 if (d.system_in_page == 1)
                     texline(job, "\\starteq%");
                 else if (d.system_in_page ==
-                         d.hand.page_systems[static_cast<std::size_t>(std::min(d.page_counter, kMaxPages))] - 1)
+                         d.hand.page_systems[std::min(d.page_counter, kMaxPages)] - 1)
                     texline(job, "\\endeq%");
             }
             BarLayout lay;
