@@ -215,9 +215,9 @@ void load_store(Job& job, const std::string& contents) {
             stop1(job);
         }
         int k = s.store_line_next;
-        s.store_line_len[static_cast<std::size_t>(k)] = len;
-        s.store_line_origin[static_cast<std::size_t>(k)] = file_line;
-        s.store_line_source[static_cast<std::size_t>(k)] = 0;
+        s.store_line_len[k] = len;
+        s.store_line_origin[k] = file_line;
+        s.store_line_source[k] = 0;
         s.store_text.append(field, 0, static_cast<std::size_t>(len));
         s.store_pos += len;
         s.store_line_next += 1;
