@@ -5,7 +5,6 @@
 // meaning; read and write them with btest/ibset/setbits/igetbits.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -55,9 +54,10 @@ struct All {
     int mbrest_bar = 0, mbrest_len = 0;
     float mbrest_start_space = 0;
 
-    // Chord notes of the block: three words per record (1..193).
+    // Chord notes of the block: three words per record (1..193); the tables
+    // keep one slot more than the record limit, as they always had.
     int chord_count = 0;
-    std::array<std::uint32_t, kMaxChordNotes + 2> chord_w1{}, chord_w2{}, chord_w3{};
+    OneBased<std::uint32_t, kMaxChordNotes + 1> chord_w1{}, chord_w2{}, chord_w3{};
 
     // Running pitch state, kept across blocks: the last level read and, per
     // staff and voice line (1 first, 2 second voice), the last level of the previous block.

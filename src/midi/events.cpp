@@ -482,7 +482,7 @@ void midi_note(Job& job, int voice, int note) {
     if (btest(a.note_flags_2[voice][note], nf2::kHasChord)) {
         job.commidi.collecting = true;
         for (int k = 1; k <= a.chord_count; ++k) {
-            std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+            std::uint32_t w1 = a.chord_w1[k];
             if (igetbits(w1, 8, chord1::kMainNote) != note || chord_voice(w1) != voice) continue;
             int acc = 0;
             if (btest(w1, chord1::kHasAccid))

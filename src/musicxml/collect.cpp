@@ -635,7 +635,7 @@ std::vector<std::pair<Note, int>> chord_notes(Job& job, const Stream& s, int j, 
     std::vector<std::pair<Note, int>> notes;
     if (!btest(a.note_flags_2[s.voice][j], nf2::kHasChord)) return notes;
     for (int k = 1; k <= a.chord_count; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != s.voice) continue;
         int level = igetbits(w1, 7, chord1::kLevel);
         int acc = btest(w1, chord1::kHasAccid)
@@ -653,7 +653,7 @@ std::vector<std::pair<Note, int>> chord_notes(Job& job, const Stream& s, int j, 
             c.cautionary = btest(w1, chord1::kOptC);
         }
         if (btest(w1, chord1::kArpeggio)) arpeggio = true;
-        add_ornament_word(job, a.chord_w3[static_cast<std::size_t>(k)], c);
+        add_ornament_word(job, a.chord_w3[k], c);
         notes.emplace_back(c, level);
     }
     return notes;
