@@ -232,8 +232,9 @@ void load_store(Job& job, const std::string& contents) {
     s.store_line_next = 1;
 }
 
-int run_zuv(Io& io, const std::vector<std::string>& args) {
-    Job job(io);
+namespace {
+
+int run_job(Job& job, const std::vector<std::string>& args) {
     int status = 0;
     try {
         status = run(job, args);
@@ -248,6 +249,19 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
     }
     if (!flush_output(job)) status = 1;
     return status;
+}
+
+}  // namespace
+
+int run_zuv(Io& io, const std::vector<std::string>& args) {
+    Job job(io);
+    return run_job(job, args);
+}
+
+int run_zuv(Io& io, const std::vector<std::string>& args, TrialMemoUse memo) {
+    Job job(io);
+    job.trial_memo = memo;
+    return run_job(job, args);
 }
 
 }  // namespace zuv

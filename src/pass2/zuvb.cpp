@@ -112,6 +112,22 @@ void reset_pass2_run(Job& job) {
     job.scan2 = Scanner{std::string(kLineLen, ' '), 0, false, false};
 }
 
+// The records that a run otherwise resets only in part (block lists by
+// their counts, bar values as each bar sets them).
+void reset_pass2_leftovers(Job& job) {
+    reset_record(job.p2bar);
+    reset_record(job.comnsp);
+    reset_record(job.comeskz2);
+    reset_record(job.chord);
+    reset_record(job.comgrace);
+    reset_record(job.comdyn);
+    reset_record(job.comtrill);
+    reset_record(job.comcb);
+    reset_record(job.comfig);
+    reset_record(job.comarp);
+    reset_record(job.comudsp);
+}
+
 void reset_pass2_block(Job& job) {
     job.comgrace.grace_count = 0;
     job.comgrace.grace_note_count = 0;
@@ -235,6 +251,10 @@ void system_start(Run& r, int b) {
     if (d.system_counter != 1) {
         float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
         end_system(job, d, width, r.measures, ++d.measure_index, d.system_counter - 1, d.previous_bar_number);
+    }
+    if (job.system_start_hook && job.system_start_hook(job)) {
+        d.ended_early = true;
+        return;
     }
     if (d.has_figures) texline(job, "\\fixdrop%");
     d.sys = r.next_sys;
@@ -679,6 +699,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
+    // A later run of the same job starts from the same records as the first,
+    // whichever runs came between (the optimiser skips the trials it knows).
+    if (ncalls > 0) reset_pass2_leftovers(job);
     ncalls += 1;
     job.comlast.is_last_pass = last_run != 0;
     job.p2bar.beam_spread_limit = 8.2f;
@@ -820,6 +843,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
                 system_start(r, b);
             else
                 inside_system_changes(r, b);
+            if (d.ended_early) return;
             if (d.left_repeat_deferred) {
                 texline(job, "\\advance\\barno-1\\leftrepeat");
                 d.left_repeat_deferred = false;
