@@ -80,6 +80,7 @@ struct Job {
     C1ommac c1ommac;
 
     // Pass 1.
+    bool pass1_records_fresh = true;  // no pass 1 has run yet: its records are as built
     HeaderData header1;
     C1omget c1omget;
     A1ll a1ll;
@@ -89,6 +90,7 @@ struct Job {
     Pass1Layout p1;
 
     // Pass 2.
+    bool pass2_records_fresh = true;  // no pass 2 has run yet: its records are as built
     HeaderData header2;
     All all;
     Comlast comlast;

@@ -93,18 +93,23 @@ float elastic_scale(const Job& job, const Pass2Driver& d) {
 }
 
 // Run-level and block-level resets of the reader's side records.
+// The records are as the Job built them until its first run of pass 2
+// (nothing before pass 2 writes them): only a later run resets them, which
+// spares a short score the clearing of every page of the note store.
 void reset_pass2_run(Job& job) {
-    reset_record(job.comslur);
-    reset_record(job.comsln);
-    reset_record(job.comtitl);
-    reset_record(job.p2opt);
-    reset_record(job.p2tex);
-    reset_record(job.final_spaces);
-    reset_record(job.barasm);
-    reset_record(job.combeam);
-    reset_record(job.comoct);
-    reset_record(job.combc);
-    reset_record(job.all);
+    if (!job.pass2_records_fresh) {
+        reset_record(job.comslur);
+        reset_record(job.comsln);
+        reset_record(job.comtitl);
+        reset_record(job.p2opt);
+        reset_record(job.p2tex);
+        reset_record(job.final_spaces);
+        reset_record(job.barasm);
+        reset_record(job.combeam);
+        reset_record(job.comoct);
+        reset_record(job.combc);
+        reset_record(job.all);
+    }
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
@@ -701,13 +706,14 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     }
     // A later run of the same job starts from the same records as the first,
     // whichever runs came between (the optimiser skips the trials it knows).
-    if (ncalls > 0) reset_pass2_leftovers(job);
+    if (!job.pass2_records_fresh) reset_pass2_leftovers(job);
     ncalls += 1;
     job.comlast.is_last_pass = last_run != 0;
     job.p2bar.beam_spread_limit = 8.2f;
     job.p2bar.shortest_stem = 3.9f;
     job.p2bar.stem_length = 6.0f;
     reset_pass2_run(job);
+    job.pass2_records_fresh = false;
 
     read_handover_start(job, d.hand);
     // A title block without a "Tt" level sits at the hand-over's title offset.
