@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "common/job.h"
+#include "common/job_memory.h"
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -254,14 +255,14 @@ int run_job(Job& job, const std::vector<std::string>& args) {
 }  // namespace
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
-    Job job(io);
-    return run_job(job, args);
+    JobHome home(io);
+    return run_job(home.job(), args);
 }
 
 int run_zuv(Io& io, const std::vector<std::string>& args, TrialMemoUse memo) {
-    Job job(io);
-    job.trial_memo = memo;
-    return run_job(job, args);
+    JobHome home(io);
+    home.job().trial_memo = memo;
+    return run_job(home.job(), args);
 }
 
 }  // namespace zuv
