@@ -1,7 +1,8 @@
 // The fuzz entry point: one whole run of zuv on in-memory files.
 //
 // Input layout: the first byte chooses the run, the rest is the score.
-//   bit 0 set: "zuv -o j" (the layout optimiser), else "zuv j";
+//   bit 0 set: "zuv -o j" (the layout optimiser) for scores up to 2 KiB
+//              (its trials make longer ones too slow to fuzz), else "zuv j";
 //   bit 1 set: the text after the first line "%zuv.mod" goes into the global
 //              include file (found through ZUVMODDIR), the text before it
 //              into j.zuv;
@@ -13,7 +14,10 @@
 // a sanitizer report, an exit status other than 0 and 1, a run that ends
 // with 0 without its TeX file or with a MIDI file whose chunks do not add up
 // to its size, and a run that ends with 1 but changed an earlier output or
-// left a temporary file behind.
+// left a temporary file behind. With ZUV_FUZZ_STRICT set, a run that pass 1
+// accepted and that stops later, other than for the optimiser's page count,
+// its include file or a file that cannot be written, is a finding too: pass 1
+// should have refused what pass 2 could not read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +33,7 @@
 namespace {
 
 constexpr const char* kModSeparator = "\n%zuv.mod\n";
+constexpr std::size_t kLongestOptimised = 2048;
 
 [[noreturn]] void finding() { __builtin_trap(); }
 
@@ -108,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default: io.files["j.mid"] = old_mid; break;
     }
     std::vector<std::string> args = {"j"};
-    if (mode & 1) args.insert(args.begin(), "-o");
+    const bool optimised = (mode & 1) && score.size() <= kLongestOptimised;
+    if (optimised) args.insert(args.begin(), "-o");
     if (mode & 16) args.insert(args.begin(), "--musicxml");
 
     const int status = zuv::run_zuv(io, args);
-    counts.count(mode & 1);
+    counts.count(optimised);
     if (status != 0 && status != 1) finding();
     for (const auto& [name, bytes] : io.files)
         if (ends_with(name, ".zuvtmp")) finding();
@@ -124,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!tex) finding();
     } else {
+        const std::string& said = io.console_text;
+        if (std::getenv("ZUV_FUZZ_STRICT") && said.find(" Done with first pass") != std::string::npos &&
+            said.find(" Sorry, ") == std::string::npos && said.find(" Cannot write") == std::string::npos)
+            finding();
         if (io.files["./j.tex"] != old_tex || io.files["j.musicxml"] != old_xml) finding();
         if (io.files.count("j.mid") != 0 && io.files["j.mid"] != old_mid) finding();
     }

@@ -8,7 +8,7 @@
 #include "bar/beams.h"
 #include "bar/notex.h"
 #include "bar/room.h"
-#include "bar/texhelpers.h"
+#include "bar/voices.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
@@ -23,6 +23,8 @@
 #include "elements/slurs.h"
 #include "midi/events.h"
 #include "pass2/preamble.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -137,11 +139,8 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
         addstr(job, text, line);
         return;
     }
-    if (job.comlast.is_last_pass) {
-        if (line.len() > 0) job.unit11.write(line.text + "%");
-        job.unit11.write(text + "%");
-    }
-    line.text.clear();
+    end_line(job, line);
+    texline(job, text + "%");
 }
 
 // The ornament bit of a fermata.
@@ -198,6 +197,25 @@ bool grace_follows_note(const Job& job, int k, int j) {
     return after == 1 || (after == 2 && j != last);
 }
 
+std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
+    std::vector<std::string> pieces;
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
+    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
+    pieces.push_back("\\en");
+    std::vector<std::string> lines;
+    std::string line = g.opening;
+    for (const std::string& piece : pieces) {
+        if (line.size() + piece.size() > 72) {
+            lines.push_back(line + "%");
+            line.clear();
+        }
+        line += piece;
+    }
+    lines.push_back(line + "%");
+    return lines;
+}
+
 void make2bar(Job& job, BarLayout& lay) {
     All& a = job.all;
     Comnsp& g = job.comnsp;
@@ -209,6 +227,7 @@ void make2bar(Job& job, BarLayout& lay) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) start_bar_beams(job, a.ivmx[iv][jv]);
     start_bar_arpeggios(job);
+    arrange_voices(job, lay);
     room_in_front(job, lay);
     OutLine line;
     for (int s = 1; s <= g.seg_count; ++s) {
@@ -305,6 +324,11 @@ void make2bar(Job& job, BarLayout& lay) {
                     main_note_arpeggio(job, j, line);
                     std::uint32_t f3 = a.note_flags_3[v][j];
                     std::uint32_t f2 = a.note_flags_2[v][j];
+                    // A note set beside the other voice's head: what belongs to
+                    // its head is written between a pair of position moves.
+                    float beside = voice_shift(job.all, v, j);
+                    std::string move_on = beside > 0 ? zuvshift_text(beside) : "";
+                    std::string move_back = beside > 0 ? zuvshift_text(-beside) : "";
                     bool have_beam = vb.beam_index <= lay.beam_count[static_cast<std::size_t>(v)];
                     bool resumes = have_beam && j > a.beam_first[v][vb.beam_index] &&
                                    j <= a.beam_last[v][vb.beam_index] && btest(f3, nf3::kBeamContinued);
@@ -319,7 +343,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             else if (btest(f2, nf2::kOptR))
                                 open = "\\roff{" + open + "}";
                         }
-                        if (!open.empty()) addstr(job, open, line);
+                        if (!open.empty()) addstr(job, move_on + open + move_back, line);
                         if (written_by_start) {
                             midi_note(job, v, j);
                             cursor += gap;
@@ -342,7 +366,9 @@ void make2bar(Job& job, BarLayout& lay) {
                         if (btest(a.note_flags_4[v][j], nf4::kSlur)) {
                             check_tex_slurs(job);
                             int slur_level = 0;
+                            if (beside > 0) addstr(job, move_on, line);
                             dopsslur(job, j, iv, jv, beamed, beam_dir, mid, fnote2(job, v, j), line, slur_level);
+                            if (beside > 0) addstr(job, move_back, line);
                         }
                         if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
                             int k = find_grace(job, v, j, false);
@@ -356,6 +382,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             }
                         }
                         main_note_dynamics(job, j, mid, beamed, line);
+                        if (beside > 0) addstr(job, move_on, line);
                         if (chord) {
                             std::string heads;
                             docrd(job, j, mid, stem, heads);
@@ -419,6 +446,7 @@ void make2bar(Job& job, BarLayout& lay) {
                             note = "\\roff{" + note + "}";
                         addstr(job, note, line);
                     }
+                    if (beside > 0) addstr(job, move_back, line);
                     putshft(job, j, false, line);
                     if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
                         int k = find_grace(job, v, j, true);
@@ -439,8 +467,7 @@ void make2bar(Job& job, BarLayout& lay) {
             }
         }
         addstr(job, "\\en", line);
-        if (job.comlast.is_last_pass && line.len() > 0) job.unit11.write(line.text + "%");
-        line.text.clear();
+        end_line(job, line);
     }
 
     // Grace groups written after a voice's last note of the bar (option W).
@@ -455,27 +482,20 @@ void make2bar(Job& job, BarLayout& lay) {
             if (k == 0 || job.comgrace.grace_after[static_cast<std::size_t>(k)] != 2) continue;
             a.ivx = v;
             a.iv = iv;
-            OutLine zline;
-            zline.text = "\\znotes";
-            for (int s2 = 2; s2 <= iv; ++s2) zline.text += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
-            if (jv == 2) zline.text += "\\nextvoice";
+            BarEndGrace group;
+            group.staff = iv;
+            group.opening = "\\znotes";
+            for (int s2 = 2; s2 <= iv; ++s2) group.opening += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
+            if (jv == 2) group.opening += "\\nextvoice";
             int mid = ncmid(job, iv, j);
             job.comoct.octave_state = mid == 23 ? -2 : 0;
             TexPieces pieces;
             float room_after = 0;
             GraceMain gm = grace_main_of(job, j, mid, 'u');
             dograce(job, gm, GracePlace::BarEnd, pieces, room_after);
-            // Kept for later: broken into lines the way addstr breaks them.
-            pieces += "\\en";
-            for (const std::string& piece : pieces.items) {
-                if (zline.len() + static_cast<int>(piece.size()) > 72) {
-                    asmb.bar_end_lines.push_back(zline.text + "%");
-                    zline.text.clear();
-                }
-                zline.text += piece;
-            }
-            asmb.bar_end_lines.push_back(zline.text + "%");
-            bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
+            group.pieces = std::move(pieces.items);
+            group.room = bar_end_room(job, lay, iv, v, j, grace_left_shift(job, k, 0));
+            asmb.bar_end_graces.push_back(std::move(group));
         }
 
     // Multibar rest, or centred whole-bar rests.

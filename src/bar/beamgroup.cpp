@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "bar/notex.h"
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

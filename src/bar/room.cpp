@@ -5,7 +5,7 @@
 
 #include "bar/bar.h"
 #include "bar/beamgroup.h"
-#include "bar/texhelpers.h"
+#include "bar/voices.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
@@ -13,6 +13,8 @@
 #include "elements/chords.h"
 #include "elements/grace.h"
 #include "pass2/finalcopy.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -46,14 +48,6 @@ int staff_of(const Job& job, int v) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == v) return iv;
     return 1;
-}
-
-// Stem letter of note j of voice v in this bar: its beam's, else the stem rule.
-char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j) {
-    const All& a = job.all;
-    for (int bi = 1; bi <= lay.beam_count[at(v)] && bi <= kMaxBeamsPerVoice; ++bi)
-        if (j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi]) return a.beam_dir[v][bi];
-    return udqq(job, a.note_level[v][j], ncmid(job, iv, j), a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
 }
 
 // The stored horizontal shift of an accidental field, in noteheads (0: none).
@@ -121,7 +115,9 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         if (k != 0) reach = std::max(reach, grace_room_before(job, k, accidental_reach_of(job, v, j)));
     }
     if (clef_segment && btest(a.note_flags_4[v][j], nf4::kClefChange)) reach = std::max(reach, kClefReach + reach);
-    return reach;
+    // A note set beside the other voice's head reaches that much less far
+    // left of the time's place (its accidentals are stored relative to it).
+    return std::max(0.0f, reach - voice_shift(job.all, v, j));
 }
 
 // How far right of its origin note j of voice v reaches, in noteheads.
@@ -142,26 +138,46 @@ float right_reach(Job& job, int iv, int v, int j) {
     }
     float shift = right_heads ? kSpfacs[spf::kShiftedHead] : 0.0f;
     reach += shift;
+    // Dots moved past the other voice's head.
+    float dots = shift + voice_dots_shift(job.all, v, j);
     if (btest(a.note_flags_4[v][j], nf4::kDoubleDot))
-        reach = std::max(reach, kDoubleDotRight + shift);
+        reach = std::max(reach, kDoubleDotRight + dots);
     else if (isdotted(job, v, j))
-        reach = std::max(reach, kDotRight + shift);
+        reach = std::max(reach, kDotRight + dots);
     if (btest(a.note_flags_4[v][j], nf4::kGraceMain)) {
         a.ivx = v;
         a.iv = iv;
         int k = find_grace(job, v, j, true);
         if (k != 0 && grace_follows_note(job, k, j)) reach = std::max(reach, grace_room_after(job, k));
     }
-    return reach;
+    return reach + voice_shift(job.all, v, j);
 }
 
 // The note before each staff's next note in the bar: its start and reach.
 struct StaffPrevious {
     float time = -1;  // < 0: the bar line
     float reach = 0;
+    bool beside = false;  // a head set beside the other voice's, or dots moved past it
 };
 
 }  // namespace
+
+void ask_start_space(Job& job, float avail, float needed) {
+    BarAssembly& b = job.barasm;
+    float m = job.p2bar.points_per_unit;
+    if (needed * kRoomMargin <= avail * m) return;
+    if (b.start_space_requested && needed - avail * m <= b.start_space_points - b.start_space_units * m) return;
+    b.start_space_requested = true;
+    b.start_space_units = avail;
+    b.start_space_points = needed;
+}
+
+char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j) {
+    const All& a = job.all;
+    for (int bi = 1; bi <= lay.beam_count[at(v)] && bi <= kMaxBeamsPerVoice; ++bi)
+        if (j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi]) return a.beam_dir[v][bi];
+    return udqq(job, a.note_level[v][j], ncmid(job, iv, j), a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
+}
 
 float segment_width(const Job& job, const BarLayout& lay, int s) {
     float sq = lay.seg_squeeze[at(s)];
@@ -230,6 +246,7 @@ void room_in_front(Job& job, BarLayout& lay) {
             Group group{s, t, {}, {}};
             std::array<float, kMaxStaves + 1> reach_now{};
             std::array<bool, kMaxStaves + 1> started{};
+            std::array<bool, kMaxStaves + 1> beside{};
             for (int g = e; g <= group_end; ++g) {
                 int v = a.event_voice[at(g)], j = a.event_note[at(g)];
                 int iv = staff_of(job, v);
@@ -245,15 +262,24 @@ void room_in_front(Job& job, BarLayout& lay) {
                 group.bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
                 reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
                 started[at(iv)] = true;
+                if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[at(iv)] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
-                if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)]};
+                if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)], beside[at(iv)]};
             groups.push_back(group);
             e = group_end + 1;
         }
     }
     a.ivx = save_ivx;
     a.iv = save_iv;
+
+    // A staff's last notes set beside each other must stay clear of the next bar line.
+    for (int iv = 1; iv <= a.staff_count; ++iv) {
+        const StaffPrevious& p = previous[at(iv)];
+        if (!p.beside) continue;
+        float avail = eskb4(job, lay, job.comnsp.seg_count, p.time, static_cast<float>(a.bar_len_cur), 0);
+        ask_start_space(job, avail, (p.reach + kSpfacs[spf::kBarLineClear]) * head);
+    }
 
     // Once the system lacks room somewhere its spacing will shrink, and bare
     // heads are measured with the same margin as the rest.
@@ -294,24 +320,19 @@ void room_in_front(Job& job, BarLayout& lay) {
     }
 }
 
-void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
+BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt) {
     All& a = job.all;
     BarAssembly& b = job.barasm;
     float head = job.p2bar.notehead_width_pt;
     float m = job.p2bar.points_per_unit;
-    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return;
+    if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return {};
     int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
     float t = a.event_time[at(e)];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
     b.left_edge[at(v)] = shift_pt / head;
-    if (needed * kRoomMargin <= avail * m) return;
-    // The request replaces the gaps after the note by the points they must
-    // hold; the largest request of the bar's voices is kept.
-    if (b.start_space_requested && needed - avail * m <= b.start_space_points - b.start_space_units * m) return;
-    b.start_space_requested = true;
-    b.start_space_units = avail;
-    b.start_space_points = needed;
+    ask_start_space(job, avail, needed);
+    return {avail, needed};
 }
 
 void write_asks(Job& job, int s, int v, float t, OutLine& line) {

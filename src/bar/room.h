@@ -60,6 +60,10 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
 // (in segment s or a later one) right by `units`.
 void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units);
 
+// Stem letter of note j of voice v (staff iv) in this bar: its beam's, else
+// the stem rule.
+char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j);
+
 // The width of segment s's gap in spacing units (its "\pnotes" value).
 float segment_width(const Job& job, const BarLayout& lay, int s);
 
@@ -67,11 +71,21 @@ float segment_width(const Job& job, const BarLayout& lay, int s);
 // records the bar's added-space entries (and the system's).
 void room_in_front(Job& job, BarLayout& lay);
 
+// Asks the next bar's start-of-bar space for room before its bar line: the
+// gaps after a note (`avail` units) must hold `needed` points. The largest
+// request of the bar is kept.
+void ask_start_space(Job& job, float avail, float needed);
+
 // A grace group drawn before the bar line after voice v's last note j
 // (option W), `shift_pt` wide with its clearance: when the note's last gaps
 // may not hold it, asks the next bar's start-of-bar space for the room (the
-// request and voice v's left-edge width).
-void bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt);
+// request and voice v's left-edge width). Returns the units of those gaps
+// and the points they must hold.
+struct BarEndNeed {
+    float avail_units = 0;
+    float needed_pt = 0;
+};
+BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt);
 
 // Writes, before voice v's note at time t of segment s, the "\ask"
 // placeholders of the segment's entries up to t that the voice has not

@@ -126,7 +126,7 @@ struct Job {
     MusicXmlExport musicxml;
 
     // Scratch files, by the unit numbers the passes know them by.
-    ScratchFile unit11;  // pass-2 TeX text stream
+    ScratchFile tex_stream;  // unit 11: the pass-2 TeX text stream (written through texout/sink.h)
     ScratchFile unit12;  // pass-1 layout file (the hand-over)
     ScratchFile unit13;  // pass-1 flag file
     ScratchFile unit14;  // figured-bass definitions

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -148,7 +148,7 @@ struct Outline {
     float place(const ChordAccidental& a) const {
         std::vector<Band> glyph = glyph_bands(a.glyph);
         float level = static_cast<float>(a.level);
-        std::vector<float> candidates = {0};
+        std::vector<float> candidates = {a.anchor};
         for (const Band& b : glyph)
             for (const Band& o : bands)
                 if (overlaps(b.lo + level, b.hi + level, o.lo, o.hi)) {
@@ -157,7 +157,7 @@ struct Outline {
                 }
         std::sort(candidates.begin(), candidates.end(), std::greater<float>());
         for (float x : candidates)
-            if (x <= 0 && fits(glyph, level, x)) return x;
+            if (x <= a.anchor + 1e-4f && fits(glyph, level, x)) return x;
         return candidates.back();
     }
 
@@ -242,6 +242,15 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
         stop1(job);
     }
     place_in_order(start, acc, best);
+}
+
+bool accidentals_clear(const std::vector<ChordHead>& heads, const std::vector<ChordAccidental>& acc) {
+    Outline outline(heads);
+    for (const ChordAccidental& a : acc) {
+        if (!outline.fits(glyph_bands(a.glyph), static_cast<float>(a.level), a.x)) return false;
+        outline.add(a);
+    }
+    return true;
 }
 
 std::string accsym(Job& job, int code) {

@@ -70,9 +70,14 @@ struct ChordAccidental {
     AccGlyph glyph;
     bool manual = false;  // shifted by hand: x is its shift and stays
     float x = 0;          // out: the shift, noteheads (negative: left)
+    float anchor = 0;     // the rightmost place it may take (0; a head set beside the others begins further right)
     int rank = 0;         // out: its rank from the top among the chord's accidentals (1 = highest)
 };
 void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& accidentals);
+
+// Whether accidentals standing where their x puts them keep clear of the
+// heads and of each other, by the clearances of the outline search.
+bool accidentals_clear(const std::vector<ChordHead>& heads, const std::vector<ChordAccidental>& accidentals);
 
 // The accidental of the current note (job.all.ivx, note j) as bar assembly writes
 // it before the note: nothing when it has none or it is not to be printed.

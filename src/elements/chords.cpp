@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/ornaments.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -152,6 +152,25 @@ void place_accidentals(Job& job, int j) {
 
 bool chord_accidental_big(const Job& job) { return job.p2opt.option_s == 0; }
 
+int chord_record_accidental(std::uint32_t w1) { return record_accid(w1); }
+
+std::vector<DrawnHead> drawn_heads(const Job& job, int v, int j) {
+    const All& a = job.all;
+    std::uint32_t f2 = a.note_flags_2[v][j];
+    std::uint32_t f3 = a.note_flags_3[v][j];
+    int main_level = a.note_level[v][j];
+    int main_column = btest(f2, nf2::kOptE) ? -1 : (btest(f2, nf2::kOptR) ? 1 : 0);
+    std::vector<DrawnHead> heads = {{drawn_main_level(f3, main_level), main_column}};
+    if (!btest(f2, nf2::kHasChord)) return heads;
+    for (int k = 1; k <= a.chord_count; ++k) {
+        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        if (record_note(w1) != j || chord_voice(w1) != v) continue;
+        int column = btest(w1, chord1::kHeadLeft) ? -1 : (btest(w1, chord1::kHeadRight) ? 1 : 0);
+        heads.push_back({drawn_record_level(w1, f3, main_level), column});
+    }
+    return heads;
+}
+
 float accidental_reach_of(const Job& job, int v, int j) {
     const All& a = job.all;
     auto shift = [](int field) { return field == 0 ? 0.0f : static_cast<float>(field) / 20 - 5.35f; };
@@ -239,6 +258,9 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
             float x = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftX) - 64) / 10;
             float y = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftY) - 64) / 10;
             text += dotmov_text(x, y, double_dot ? 1 : 0);
+        } else if ((dotted || double_dot) && voice_dots_shift(job.all, v, j) > 0) {
+            // Past the head of the other voice's note beside this chord.
+            text += dotmov_text(0, voice_dots_shift(job.all, v, j), double_dot ? 1 : 0);
         }
         std::string macro;
         if (dur == 128) {

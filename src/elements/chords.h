@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/limits.h"
 
@@ -25,6 +27,19 @@ bool chord_accidental_big(const Job& job);
 // How far left of its origin the accidentals of main note j of voice v
 // reach (its own and its chord notes', as placed), in noteheads.
 float accidental_reach_of(const Job& job, int v, int j);
+
+// The accidental code of chord-note record word 1 (0 none; a doubled
+// accidental has 4 added, as a main note's code).
+int chord_record_accidental(std::uint32_t w1);
+
+// A head of main note j of voice v as it is drawn once its chord is
+// prepared: its level and its column (0 the stem's, -1 left and 1 right of
+// it; option e or r on the main note moves the main head too).
+struct DrawnHead {
+    int level = 0;
+    int column = 0;
+};
+std::vector<DrawnHead> drawn_heads(const Job& job, int v, int j);
 
 // Finds the chord records of main note j of the current voice, the chord's
 // extreme levels, and arranges the heads of seconds beside the stem.

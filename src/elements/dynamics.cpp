@@ -4,12 +4,13 @@
 #include <array>
 #include <vector>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/ornaments.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -66,17 +67,6 @@ const std::string* find_text(const Comdyn& d, int voice, int note, int nth) {
 }
 
 }  // namespace
-
-bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement) {
-    std::vector<std::string>& records = file.records();
-    for (std::size_t k = records.size(); k-- > 0;) {
-        std::size_t at = records[k].rfind(find);
-        if (at == std::string::npos) continue;
-        records[k].replace(at, find.size(), replacement);
-        return true;
-    }
-    return false;
-}
 
 void dodyn(Job& job, const DynNote& n, OutLine& line) {
     Comdyn& d = job.comdyn;
@@ -166,15 +156,12 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
             // The start gets the hairpin's level: write the bar so far, then
             // fill the placeholder of the nearest start of this voice.
             int start_level = d.ps_start_offset[static_cast<std::size_t>(n.voice)] + lower;
-            if (job.comlast.is_last_pass) {
-                if (line.len() > 0) job.unit11.write(line.text + "%");
-                std::string key = "cresc" + voice_arg(n.voice);
-                if (!backfill(job.unit11, key + "{   }", key + level_arg(start_level))) {
-                    console_line(job, "Hairpin end without its start in the TeX file");
-                    stop1(job);
-                }
+            end_line(job, line);
+            std::string key = "cresc" + voice_arg(n.voice);
+            if (!backfill(job, key + "{   }", key + level_arg(start_level))) {
+                console_line(job, "Hairpin end without its start in the TeX file");
+                stop1(job);
             }
-            line.text.clear();
         }
     }
 }

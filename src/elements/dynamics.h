@@ -21,7 +21,6 @@ namespace zuv {
 
 struct Job;
 struct OutLine;
-class ScratchFile;
 
 struct DynNote {
     int voice = 1;
@@ -40,9 +39,5 @@ void dodyn(Job& job, const DynNote& n, OutLine& line);
 
 // dodyn for main note j of the current voice (job.all.ivx, staff job.all.iv).
 void main_note_dynamics(Job& job, int j, int middle, bool in_beam, OutLine& line);
-
-// Replaces, in the nearest record from the end of the file that holds
-// `find`, its last occurrence by `replacement`. False when no record holds it.
-bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement);
 
 }  // namespace zuv

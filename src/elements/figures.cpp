@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "bar/texhelpers.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "common/text.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

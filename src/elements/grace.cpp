@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/accidentals.h"
 #include "elements/slurs.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -197,20 +198,6 @@ float grace_room_after(const Job& job, int k) {
     float u = grace_size_unit(job, job.all.iv) / head;
     float start = kAfterOffsetHeads + (g.grace_notes[at(k)] > 1 ? g.grace_shift[at(k)] : 0.0f);
     return start + (note_offset(g, k, g.grace_notes[at(k)]) + 1.0f) * u;
-}
-
-void TexPieces::operator+=(std::string piece) {
-    if (!piece.empty()) items.push_back(std::move(piece));
-}
-
-void TexPieces::add_to(Job& job, OutLine& line) const {
-    for (const std::string& piece : items) addstr(job, piece, line);
-}
-
-std::string TexPieces::joined() const {
-    std::string all;
-    for (const std::string& piece : items) all += piece;
-    return all;
 }
 
 int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, float& space_after_pt) {

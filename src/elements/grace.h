@@ -25,21 +25,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "texout/sink.h"
 
 namespace zuv {
 
 struct Job;
-struct OutLine;
-
-// TeX text in pieces that the output line never splits (each a macro with its
-// arguments), so that a long group breaks between macros.
-struct TexPieces {
-    std::vector<std::string> items;
-    void operator+=(std::string piece);
-    void add_to(Job& job, OutLine& line) const;  // addstr of each piece
-    std::string joined() const;
-};
 
 // What bar assembly knows of the main note of the group (voice job.all.ivx,
 // staff job.all.iv).

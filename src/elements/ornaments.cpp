@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/chords.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 
@@ -481,7 +482,14 @@ void dotmov(Job& job, float x, float y, int s, OutLine& line) { addstr(job, dotm
 void main_note_dot_shift(Job& job, int j, OutLine& line) {
     const All& a = job.all;
     int v = a.ivx;
-    if (!btest(a.note_flags_5[v][j], nf5::kDotShifted)) return;
+    if (!btest(a.note_flags_5[v][j], nf5::kDotShifted)) {
+        // Dots set past the head of the other voice's note beside this one.
+        float past = voice_dots_shift(job.all, v, j);
+        if (past > 0)
+            dotmov(job, voice_dots_lower(job.all, v, j) ? -2.0f : 0.0f, past,
+                   btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? 1 : 0, line);
+        return;
+    }
     // The voice's dot-shift list has one entry per shifted note, in note order.
     int k = 0;
     for (int i = 1; i <= j; ++i) k += btest(a.note_flags_5[v][i], nf5::kDotShifted);

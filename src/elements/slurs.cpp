@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "midi/events.h"
 #include "pass2/titles.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

@@ -579,9 +579,12 @@ void read_note(Job& job, char letter) {
 // The options of an inner xtuplet note, up to the blank.
 void xtuplet_note_options(Job& job, NoteSymbol& n) {
     char ch = opt_next(job);
+    int digits = 0;
     while (ch != ' ') {
         int at = column(job);
         if (ch >= '2' && ch <= '8') {
+            // Pass 2 reads one digit, the octave, on an inner note.
+            if (++digits > 1) err1(job, at, "Only one octave digit allowed on an xtuplet note!");
             ch = opt_next(job);
         } else if (one_of("ulcb", ch)) {
             ch = opt_next(job);

@@ -12,6 +12,7 @@
 #include "language/scan2.h"
 #include "midi/events.h"
 #include "midi/getmidi.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -665,9 +666,8 @@ void end_voice(Job& job, int& block_continues) {
 void comment(Job& job) {
     Scanner& sc = job.scan2;
     const std::string& line = sc.line;
-    if (sc.column == 1 && line[1] == ' ' && std::string_view("bB1234567890").find(line[2]) != std::string_view::npos &&
-        job.comlast.is_last_pass)
-        job.unit11.write(trimmed(line));
+    if (sc.column == 1 && line[1] == ' ' && std::string_view("bB1234567890").find(line[2]) != std::string_view::npos)
+        texline(job, trimmed(line));
     scan2::skip_line(job);
 }
 

@@ -10,6 +10,7 @@
 #include "driver/diagnostics.h"
 #include "language/getnote.h"
 #include "language/scan2.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -531,8 +532,8 @@ void littex(Job& job, int note, int voice) {
             job.unit16.write(text + "%");
             g.has_type2 = 1;
         }
-    } else if (job.comlast.is_last_pass) {
-        job.unit11.write(text + "%");
+    } else {
+        texline(job, text + "%");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/bits.h"
 #include "common/limits.h"
 
 namespace zuv {
@@ -133,6 +134,9 @@ namespace nf1 {
 constexpr int kBeamMult = 0;          // width 4: 8 + beam multiplicity from beam grouping
 constexpr int kXtupSlopeGiven = 4;    // xtuplet slope adjustment given (option n s)
 constexpr int kXtupSlope = 5;         // width 5: slope adjustment + 16
+constexpr int kVoiceShift = 10;       // width 5: head set right of the other voice's head, tenths of a notehead
+constexpr int kVoiceDots = 15;        // width 5: dots set right past the other voice's head, tenths of a notehead
+constexpr int kVoiceDotsLower = 20;   // those dots go a space lower (the other voice's dot takes theirs)
 constexpr int kStemShort = 27;        // stem shortened (option S)
 constexpr int kStemShortCode = 28;    // width 3: 2 * (shortening - 0.5)
 }  // namespace nf1
@@ -276,6 +280,21 @@ constexpr int kAccVShift = 14;        // width 6: + 32
 constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
 constexpr int kAccRank = 27;          // width 3: rank of the accidental from the top in its chord
 }  // namespace chord2
+
+// What the arrangement of two voices (bar/voices.h) decided for note j of
+// voice v. How far right of its place the note is set, clear of the other
+// voice's head, in noteheads (0: not moved): its heads, stem, beam start,
+// ties, slurs and ornaments move with it; its accidentals are stored
+// relative to the moved note.
+inline float voice_shift(const All& a, int v, int j) {
+    return static_cast<float>(igetbits(a.note_flags_1[v][j], 5, nf1::kVoiceShift)) / 10;
+}
+// How far right its dots are set, past the other voice's head, in noteheads
+// (0: not moved), and whether they go a space lower.
+inline float voice_dots_shift(const All& a, int v, int j) {
+    return static_cast<float>(igetbits(a.note_flags_1[v][j], 5, nf1::kVoiceDots)) / 10;
+}
+inline bool voice_dots_lower(const All& a, int v, int j) { return btest(a.note_flags_1[v][j], nf1::kVoiceDotsLower); }
 
 inline int chord_voice(std::uint32_t w1) {
     return static_cast<int>((w1 >> chord1::kVoice) & 15u) | (static_cast<int>((w1 >> chord1::kVoiceHigh) & 1u) << 4);

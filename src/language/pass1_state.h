@@ -46,10 +46,12 @@ struct C1omget {
     bool rep_orn_on = false;
     bool sticky_shrink_on = false;
     bool clef_waiting = false;
+    std::uint32_t cresc_open = 0, decresc_open = 0;  // open hairpins, one bit per voice
 
     // Once-per-block flags.
     bool key_change_seen = false;
     bool volta_seen = false;
+    int volta_count = 0;          // voltas of the block so far
     bool segno_seen = false;
     bool mbrest_seen = false;
     int mbrest_len = 0;           // the block's multibar rest, in bars

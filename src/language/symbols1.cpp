@@ -228,6 +228,8 @@ void g1et_volta(Job& job) {
     C1omget& g = job.c1omget;
     int vcol = column(job);
     if (g.ivx != 1) err1(job, vcol, "Voltas are only allowed in voice #1!");
+    // Pass 2 keeps the texts of at most this many voltas of a block.
+    if (++g.volta_count > kMaxVoltasPerBlock) err1(job, vcol, "Cannot have more than 10 voltas in one input block!");
     while (nextc(job) != ' ') {
     }
     if (g.volta_seen) {
@@ -448,6 +450,10 @@ void g1et_sizetext(Job& job) {
         number(job, c);
     }
     if (lcol != 1) err1(job, lcol, "\"h\" or \"l\" must be first character in line!");
+    // Pass 2 takes the text line only before the block's first note.
+    if (job.c1omget.ivx > 1 || job.a1ll.nn[1] != 0)
+        err1(job, lcol, letter == 'h' ? "You entered \"h\" not at beginning of block!"
+                                      : "You entered \"l\" not at beginning of block!");
     if (letter == 'h') job.p1.heading_flag = true;
     take_text_line(job, lcol);
 }
@@ -865,8 +871,19 @@ void g1et_grace(Job& job) {
 
 // ---------------------------------------------------------------- "D"
 
+// A hairpin mark opens or closes a hairpin of its voice; pass 2 cannot start
+// one kind while the other is open.
+void hairpin(Job& job, int dcol, bool cresc) {
+    C1omget& g = job.c1omget;
+    const std::uint32_t bit = 1u << g.ivx;
+    if ((cresc ? g.decresc_open : g.cresc_open) & bit) err1(job, dcol, "Started one kind of hairpin while other is on!");
+    (cresc ? g.cresc_open : g.decresc_open) ^= bit;
+}
+
 void checkdyn(Job& job) {
     int dcol = column(job);
+    // Pass 2 keeps the dynamics of a voice in bits of a 16-bit field.
+    if (job.c1omget.ivx > 15) err1(job, dcol, "Dynamics can be given only in voices 1 to 15!");
     char c = nextc(job);
     if (c == '"') {
         int open = column(job);
@@ -888,6 +905,7 @@ void checkdyn(Job& job) {
                                                       "fp",   "sfz", "ff", "fff", "ffff", "<", ">"};
         if (std::find(std::begin(kMarks), std::end(kMarks), mark) == std::end(kMarks))
             err1(job, last, "Illegal dynamic mark!");
+        if (mark == "<" || mark == ">") hairpin(job, dcol, mark == "<");
     }
     if (!is_sign(c)) return;
     c = nextc(job);

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "bar/beamgroup.h"
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "musicxml/musicxml.h"
 #include "pass2/preamble.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 

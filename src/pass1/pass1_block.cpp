@@ -20,6 +20,7 @@ void reset_block(Job& job) {
     g.mbrest_mismatch = 0;
     g.key_change_seen = false;
     g.volta_seen = false;
+    g.volta_count = 0;
     g.segno_seen = false;
     g.figures_in_block = false;
     g.chord_note_count = 0;

@@ -83,7 +83,7 @@ bool moveln(ScratchFile& from, std::string& out) {
 
 void askfig(Job& job, const std::string& path, const std::string& job_name, bool has_figures, bool has_preamble) {
     std::string out;
-    ScratchFile& body = job.unit11;
+    ScratchFile& body = job.tex_stream;
     body.rewind();
     for (int i = 0; i < 5; ++i) moveln(body, out);
     if (has_preamble) {

@@ -7,6 +7,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -43,7 +44,7 @@ int numclef(char clef) {
 }
 
 void wgmeter(Job& job, int num, int den) {
-    if (den == 0 || !job.comlast.is_last_pass) return;
+    if (den == 0) return;
     std::string line;
     if (num >= 1) {
         line = "\\generalmeter{\\meterfrac{" + fmt_i(num, num <= 9 ? 1 : 2) + "}{" + one_or_two(den) + "}}%";
@@ -60,7 +61,7 @@ void wgmeter(Job& job, int num, int den) {
     } else {
         return;
     }
-    job.unit11.write(line);
+    texline(job, line);
 }
 
 void topfile(Job& job, const std::string& job_name, int job_len, int staff_count, const ClefChars& clef_chars,
@@ -77,85 +78,84 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
     }
     t.large_interstaff = large_interstaff;
     for (int i = 1; i <= noinst && i <= kMaxInstruments; ++i) t.inst_staff_now[i] = job.header2.inst_staff_count[i];
-    if (!job.comlast.is_last_pass) return;
+    if (!writes_tex(job)) return;
 
-    ScratchFile& out = job.unit11;
     std::string name = job_name.substr(0, static_cast<std::size_t>(std::max(0, std::min<int>(job_len, static_cast<int>(job_name.size())))));
-    out.write(std::string(17, '%'));
-    out.write("%");
-    out.write("% " + name + ".tex");
-    out.write("%");
-    out.write(std::string(16, '%'));
-    out.write("\\input musixtex");
-    out.write("\\input zuv");
-    out.write("\\input musixead");
-    if (tex_slurs == 0) out.write("\\input musixps");
+    texline(job, std::string(17, '%'));
+    texline(job, "%");
+    texline(job, "% " + name + ".tex");
+    texline(job, "%");
+    texline(job, std::string(16, '%'));
+    texline(job, "\\input musixtex");
+    texline(job, "\\input zuv");
+    texline(job, "\\input musixead");
+    if (tex_slurs == 0) texline(job, "\\input musixps");
     switch (musicsize) {
-        case 20: out.write("\\normalmusicsize%"); break;
-        case 16: out.write("\\smallmusicsize%"); break;
+        case 20: texline(job, "\\normalmusicsize%"); break;
+        case 16: texline(job, "\\smallmusicsize%"); break;
         case 24:
-            out.write("\\largemusicsize%");
-            out.write("\\def\\meterfont{\\meterlargefont}%");
+            texline(job, "\\largemusicsize%");
+            texline(job, "\\def\\meterfont{\\meterlargefont}%");
             break;
         case 29:
-            out.write("\\Largemusicsize%");
-            out.write("\\def\\meterfont{\\meterLargefont}%");
+            texline(job, "\\Largemusicsize%");
+            texline(job, "\\def\\meterfont{\\meterLargefont}%");
             break;
         default: break;
     }
-    out.write("\\nopagenumbers");
-    out.write("\\tracingstats=2\\relax");
-    out.write("\\hsize=" + fmt_i(nearest(t.page_width_pt), 3) + "pt");
+    texline(job, "\\nopagenumbers");
+    texline(job, "\\tracingstats=2\\relax");
+    texline(job, "\\hsize=" + fmt_i(nearest(t.page_width_pt), 3) + "pt");
     float height = t.page_height_pt + 0.1f;
     int digits = static_cast<int>(std::log10(height)) + 1;
-    out.write("\\vsize" + fmt_i(static_cast<int>(height), digits) + "pt");
+    texline(job, "\\vsize" + fmt_i(static_cast<int>(height), digits) + "pt");
     if (t.start_key == 3 && staff_count >= 1 && clef_chars[staff_count] == 't')
-        out.write("\\def\\raisebarno{4.5\\internote}");
-    out.write("\\def\\nbinstruments{" + one_or_two(noinst) + "}");
+        texline(job, "\\def\\raisebarno{4.5\\internote}");
+    texline(job, "\\def\\nbinstruments{" + one_or_two(noinst) + "}");
 
     int staff = 0;
     for (int i = 1; i <= noinst && i <= kMaxInstruments; ++i) {
         int s = job.header2.inst_staff_count[i];
-        out.write(inst_macro("\\setstaffs", i) + fmt_i(s, 1));
+        texline(job, inst_macro("\\setstaffs", i) + fmt_i(s, 1));
         std::string clefs;
         for (int k = 1; k <= s && staff + k <= kMaxStaves; ++k) clefs += fmt_i(numclef(clef_chars[staff + k]), 1);
         if (s != 1) clefs = "{" + clefs + "}";
-        out.write(inst_macro("\\setclef", i) + clefs);
+        texline(job, inst_macro("\\setclef", i) + clefs);
         staff += s;
         const std::string& inst = job.header2.inst_name[i];
         int len = std::max(1, lenstr(inst, 79));
         t.inst_name_len[i] = len;
         std::string text = padded(inst, static_cast<std::size_t>(len));
         if (i <= 9)
-            out.write("\\setname" + fmt_i(i, 1) + "{" + text + "}");
+            texline(job, "\\setname" + fmt_i(i, 1) + "{" + text + "}");
         else
-            out.write("\\setname{" + fmt_i(i, 2) + "}{" + text + "}");
+            texline(job, "\\setname{" + fmt_i(i, 2) + "}{" + text + "}");
     }
 
-    out.write("\\generalsignature{" + fmt_i(t.start_key, 2) + "}%");
+    texline(job, "\\generalsignature{" + fmt_i(t.start_key, 2) + "}%");
     wgmeter(job, print_meter_num, print_meter_den);
     int p = nearest(b.indent_fraction * t.page_width_pt);
-    out.write("\\parindent " + fmt_i(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
-    out.write("\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
+    texline(job, "\\parindent " + fmt_i(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
+    texline(job, "\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
     if (large_interstaff) {
-        out.write("\\stafftopmarg0pt\\staffbotmarg5\\Interligne\\interstaff{10}\\relax");
+        texline(job, "\\stafftopmarg0pt\\staffbotmarg5\\Interligne\\interstaff{10}\\relax");
     } else {
         // As wide as the page-start form: a kept wide spacing may reach 100 and more.
         int width = interstaff < 9.95f ? 3 : (interstaff < 99.95f ? 4 : 5);
-        out.write("\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f(interstaff, width, 1) + "}\\relax");
+        texline(job, "\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f(interstaff, width, 1) + "}\\relax");
     }
-    if (staff_count == 1) out.write("\\nostartrule");
-    out.write("\\readmod{" + name + "}");
+    if (staff_count == 1) texline(job, "\\nostartrule");
+    texline(job, "\\readmod{" + name + "}");
     if (b.xtuplet_defs) {
-        out.write("\\input tuplet\\def\\xnumt#1#2#3{\\zcharnote{#2}{~}\\def\\tuplettxt{\\smalltype\\it{#3}\\/\\/}}%");
-        out.write("\\let\\ovbkt\\uptuplet\\let\\unbkt\\downtuplet%");
+        texline(job, "\\input tuplet\\def\\xnumt#1#2#3{\\zcharnote{#2}{~}\\def\\tuplettxt{\\smalltype\\it{#3}\\/\\/}}%");
+        texline(job, "\\let\\ovbkt\\uptuplet\\let\\unbkt\\downtuplet%");
     }
-    out.write("\\startmuflex\\startpiece\\addspace\\afterruleskip%");
+    texline(job, "\\startmuflex\\startpiece\\addspace\\afterruleskip%");
 }
 
 void wsclef(Job& job, int staff, int noinst, ClefChars& clef_chars, int clef) {
     clef_chars[staff] = clef <= 6 ? static_cast<char>('0' + clef) : '9';
-    if (!job.comlast.is_last_pass) return;
+    if (!writes_tex(job)) return;
     int total = 0;
     int inst = 0;
     for (int i = 1; i <= noinst && i <= kMaxInstruments; ++i) {
@@ -173,12 +173,12 @@ void wsclef(Job& job, int staff, int noinst, ClefChars& clef_chars, int clef) {
     std::string prefix = inst_macro("\\setclef", inst);
     int s = job.p2tex.inst_staff_now[inst];
     if (s == 1) {
-        job.unit11.write(prefix + clef_chars[staff] + "%");
+        texline(job, prefix + clef_chars[staff] + "%");
         return;
     }
     std::string digits;
     for (int k = total - s + 1; k <= total; ++k) digits += fmt_i(numclef(clef_chars[k]), 1);
-    job.unit11.write(prefix + "{" + digits + "}%");
+    texline(job, prefix + "{" + digits + "}%");
 }
 
 void clefsym(std::uint32_t flags4, std::string& text, int& len, int& clef) {

@@ -70,6 +70,13 @@ public:
         put(e.extra);
         put(e.needs);
     }
+    void put(const BarEndGrace& g) {
+        put(g.staff);
+        put(g.opening);
+        put(g.pieces);
+        put(g.room.avail_units);
+        put(g.room.needed_pt);
+    }
     std::string take() const { return std::string(buffer_.get(), used_); }
 
 private:
@@ -424,7 +431,7 @@ void assembly(StateWriter& w, const BarAssembly& b) {
     w.put(b.start_space_requested);
     w.put(b.start_space_units);
     w.put(b.start_space_points);
-    w.put(b.bar_end_lines);
+    w.put(b.bar_end_graces);
 }
 
 // The beams. A jump beam open across the start carries its geometry, which

@@ -6,6 +6,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -19,7 +20,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
     Comtitl& t = job.comtitl;
     bool large = large_interstaff && job.p2opt.large_spacing;
     bool pending = t.title_pending != 0;
-    if (!job.comlast.is_last_pass) {
+    if (!writes_tex(job)) {
         t.title_pending = 0;
         return;
     }
@@ -33,7 +34,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
     writflot(large ? 2.0f : p * fill_unit, line);
     if (!pending) {
         line += "}{}{0}{}{0}{}{0}}\\en%";
-        job.unit11.write(line);
+        texline(job, line);
         return;
     }
     auto spacing = [&](float factor) { return large ? 2.0f : p * factor; };
@@ -45,7 +46,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
         line += "}{0";
     }
     t.title_inst_text.assign(120, ' ');
-    job.unit11.write(line + "}%");
+    texline(job, line + "}%");
 
     std::string second = "{";
     if (lenstr(t.title_text, 120) == 0) {
@@ -69,7 +70,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
         second += "}{0";
     }
     t.title_composer_text.assign(120, ' ');
-    job.unit11.write(second + "}}\\en%");
+    texline(job, second + "}}\\en%");
     t.title_pending = 0;
 }
 

@@ -6,7 +6,8 @@
 #include "bar/bar.h"
 #include "bar/beams.h"
 #include "bar/beamgroup.h"
-#include "bar/texhelpers.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 #include "common/bits.h"
 #include "common/format.h"
 #include "common/job.h"
@@ -480,10 +481,14 @@ void inside_system_changes(Run& r, int b) {
 
 namespace {
 
-// The grace groups that bar assembly left for the bar line just reached.
-void write_bar_end_graces(Job& job) {
-    for (const std::string& line : job.barasm.bar_end_lines) texline(job, line);
-    job.barasm.bar_end_lines.clear();
+// The grace groups that bar assembly left for the bar line just reached;
+// on a staff whose clef changes at it they stand left of the new clef.
+void write_bar_end_graces(Job& job, const std::array<bool, kMaxStaves + 1>* clef_staff = nullptr) {
+    for (const BarEndGrace& g : job.barasm.bar_end_graces) {
+        bool clef = clef_staff != nullptr && (*clef_staff)[static_cast<std::size_t>(g.staff)];
+        for (const std::string& line : bar_end_grace_lines(g, clef ? kBarClefRoom : 0.0f)) texline(job, line);
+    }
+    job.barasm.bar_end_graces.clear();
 }
 
 // The start space the last bar asked for, before the final bar line.
@@ -506,8 +511,18 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     Pass2Driver& d = r.d;
     All& a = job.all;
     bool clefs = btest(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
+    // A grace group drawn before this bar line on a staff whose clef changes
+    // here stands left of the new clef: the room it asks for grows by the clef's.
+    for (const BarEndGrace& g : job.barasm.bar_end_graces) {
+        int v = a.ivmx[g.staff][1];
+        if (clefs && btest(a.note_flags_4[v][bar_first(job, v)], nf4::kClefChange))
+            ask_start_space(job, g.room.avail_units, g.room.needed_pt + d.space_unit_pt * kBarClefRoom);
+    }
     bool requested = job.barasm.start_space_requested;
-    if (!clefs && !requested) return;
+    if (!clefs && !requested) {
+        write_bar_end_graces(job);
+        return;
+    }
     ibclr(a.note_flags_4[1][bar_first(job, 1)], nf4::kBarClefChange);
     bool movement = d.movement_here;
 
@@ -527,8 +542,11 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         d.clef_change_staff[static_cast<std::size_t>(iv)] = staff_clef;
         for (int j = 1; j <= a.nvmx[iv]; ++j) {
             int v = a.ivmx[iv][j];
-            float n = d.space_unit_pt * job.barasm.left_edge[static_cast<std::size_t>(v)] + d.space_unit_pt * 0.3f;
-            if (staff_clef && std::fabs(fnote2(job, v, bar_first(job, v)) - first_gap) < 0.001f) n += d.space_unit_pt * 2.3f;
+            float edge = job.barasm.left_edge[static_cast<std::size_t>(v)];
+            float n = d.space_unit_pt * edge + d.space_unit_pt * 0.3f;
+            // A grace group before the bar line stands left of the new clef.
+            if (staff_clef && (edge > 0 || std::fabs(fnote2(job, v, bar_first(job, v)) - first_gap) < 0.001f))
+                n += d.space_unit_pt * kBarClefRoom;
             needed = std::max(needed, n);
         }
         if (staff_clef) ibclr(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
@@ -539,7 +557,8 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         texline(job, "\\xardspace{    pt}%");
         float req_units = job.barasm.start_space_units, req_points = job.barasm.start_space_points;
         std::pair<float, float> entry;
-        if (needed - natural <= req_points - req_units * d.bar_space_factor)
+        // The larger of the two widths is kept; each entry adds one notehead.
+        if (needed - natural <= req_points + d.space_unit_pt - req_units * d.bar_space_factor)
             entry = {req_units, req_points + d.space_unit_pt};
         else
             entry = {gap_units, needed + d.space_unit_pt};
@@ -548,6 +567,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         d.fixed_space_units += entry.first;
     }
     job.barasm.start_space_requested = false;
+    write_bar_end_graces(job, &d.clef_change_staff);
     bool any = false;
     for (int iv = 1; iv <= a.staff_count; ++iv) {
         if (!d.clef_change_staff[static_cast<std::size_t>(iv)]) continue;
@@ -748,7 +768,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         job.unit14.write("\\def\\fixdrop{\\advance\\sysno by 1\\ifcase\\sysno%");
 
     d.bar_number_adjust = h.mtrnum0 > 0 ? -1 : 0;
-    job.unit11.clear();
+    job.tex_stream.clear();
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
     job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;
@@ -839,7 +859,6 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             a.bar_len_cur = (d.first_block && a.pickup_len != 0 && b == 1) ? a.pickup_len : a.lenbar;
             musicxml_bar_start(job);
             bar_start_space(r, skip_placeholder);
-            write_bar_end_graces(job);
             if (d.new_system) {
                 read_system_record(job, r.next_sys);
                 d.bar_space_factor = r.next_sys.points_per_unit;

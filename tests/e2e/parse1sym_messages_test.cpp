@@ -22,6 +22,9 @@ const std::string kHeader32 = "1 1 4 4 4 4 0 0 2 3 20 0\nPiano\nt\n./\n";
 // The same with npages 0 (nsyst is then bars per system).
 const std::string kHeader0 = "1 1 4 4 4 4 0 0 0 1 20 0\nPiano\nt\n./\n";
 
+// Eight staves of one instrument each, for a sixteenth voice.
+const std::string kHeader8 = "8 8 4 4 4 4 0 0 1 1 20 0\nA\nB\nC\nD\nE\nF\nG\nH\ntttttttt\n./\n";
+
 struct Refusal {
     const std::string& header;
     const char* body;
@@ -47,6 +50,14 @@ const Refusal kRefusals[] = {
     // Pass 2 skips what follows a clef change, "B" or "F" up to the blank.
     {kHeader, "CrTi\nGm\nc4 d e f /\n", 5, 1, 3, "There should be a blank here"},
     {kHeader, "Bc4 d e f /\n", 5, 1, 2, "There should be a blank here"},
+    // What pass 2 keeps or reads only in part is refused by pass 1.
+    {kHeader, "V1 V2 V3 V4 V5 V6 V7 V8 V9 Va Vb c0 /\n", 5, 1, 31, "Cannot have more than 10 voltas in one input block"},
+    {kHeader, "c0\nh\nA heading\nd0 /\n", 6, 2, 1, "You entered \"h\" not at beginning of block"},
+    {kHeader, "c4x3 c5D4 d e f /\n", 5, 1, 9, "Only one octave digit allowed on an xtuplet note"},
+    {kHeader, "c4 D< d D> e f /\n", 5, 1, 9, "Started one kind of hairpin while other is on"},
+    {kHeader8,
+     "c0 //\nc0 /\nc0 //\nc0 /\nc0 //\nc0 /\nc0 //\nc0 /\nc0 //\nc0 /\nc0 //\nc0 /\nc0 //\nc0 /\nc0 //\nD< c0 /\n", 27,
+     1, 1, "Dynamics can be given only in voices 1 to 15"},
     {kHeader, "c4 Fd e f /\n", 5, 1, 5, "There should be a blank here"},
     {kHeader, "c4 d e f //\nRl c4 d e f /\n", 6, 1, 1, "Repeats can only go in voice 1"},
     {kHeader, "Rlx c4 d e f /\n", 5, 1, 3, "Illegal character after \"R\" (repeat/double bar)"},

@@ -298,6 +298,29 @@ TEST(Pass2, AGraceGroupAtTheBarEndGetsItsRoomBeforeTheBarLine) {
                                 "\\off{7.7pt}\\resetsize\\en%", "\\xbar"}));
 }
 
+TEST(Pass2, TwoVoicesASecondApartAreDrawnSideBySide) {
+    auto lines = music_of("voice_seconds");
+    // The moved d flat's flat is stored relative to the moved note: it stands
+    // just left of the column, the c sharp's sharp further left.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.83}\\loffset{.75}{\\sh{'c}}\\ql c\\ql c\\nextvoice\\zuvshift{1.0}%",
+                                "\\loffset{1.00}{\\fl{'d}}\\qu d\\zuvshift{-1.0}\\qu c\\en%"}));
+    // The beam of the moved voice starts at its moved first note.
+    EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\tbl1\\qb1e\\nextvoice%",
+                                "\\zuvshift{1.0}\\ibu2{'d}1\\zuvshift{-1.0}\\zuvshift{1.0}\\qb2d%",
+                                "\\zuvshift{-1.0}\\zuvshift{1.0}\\tbu2\\qb2f\\zuvshift{-1.0}\\en%"}));
+}
+
+TEST(Pass2, AGraceGroupBeforeAClefChangeKeepsItsClefAndStandsLeftOfTheNewOne) {
+    auto lines = music_of("../engrave/clef_grace");
+    // Drawn before the clef change takes effect, moved left by the clef's room.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\hardspace{13.1pt}%",
+                                "\\znotes\\zuvshift{-2.3}\\settiny\\off{-12.5pt}\\ibu0{'f}5\\zqb0f\\off{4.8pt}%",
+                                "\\tbu0\\zqb0g\\off{7.7pt}\\resetsize\\zuvshift{2.3}\\en%",
+                                "\\znotes\\zuvclef66\\en%", "\\setclef16%"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes\\zuvshift{-2.3}\\shlft8{\\grcu{''D}\\off{-\\noteskip}}\\zuvshift{2.3}%",
+                                "\\en%", "\\znotes\\zuvclef02\\en%", "\\setclef10%"}));
+}
+
 }  // namespace
 
 namespace {

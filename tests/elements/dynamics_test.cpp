@@ -5,14 +5,15 @@
 
 #include <string>
 
-#include "bar/texhelpers.h"
 #include "common/job.h"
-#include "elements/read_block.h"
 #include "common/stop.h"
 #include "driver/driver.h"
 #include "elements/dynamics.h"
+#include "elements/read_block.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 namespace {
@@ -121,14 +122,14 @@ TEST(Dodyn, PostScriptCrescendoStartIsFilledWithTheLowerLevel) {
     // The end note lies lower (stem down from d5 reaches below the staff).
     Block b("Ap g44 D< g g d45 D< /");
     EXPECT_EQ(b.dyn(1), "\\Icresc1{   }1.2");
-    b.job.unit11.write(b.line.text + "%");  // the bar's line ends
-    b.job.unit11.write("\\en%");
+    b.job.tex_stream.write(b.line.text + "%");  // the bar's line ends
+    b.job.tex_stream.write("\\en%");
     b.line.text = "\\pnotes{2.83}";
     b.dyn(4);
     // The end's own line is written out, and the start takes the lower level.
-    ASSERT_EQ(b.job.unit11.records().size(), 3u);
-    EXPECT_EQ(b.job.unit11.records()[0], "\\Icresc1{-6}1.2%");
-    EXPECT_EQ(b.job.unit11.records()[2], "\\pnotes{2.83}\\Tcresc1{-6}.0%");
+    ASSERT_EQ(b.job.tex_stream.records().size(), 3u);
+    EXPECT_EQ(b.job.tex_stream.records()[0], "\\Icresc1{-6}1.2%");
+    EXPECT_EQ(b.job.tex_stream.records()[2], "\\pnotes{2.83}\\Tcresc1{-6}.0%");
     EXPECT_EQ(b.line.text, "");
 }
 
@@ -136,19 +137,8 @@ TEST(Dodyn, PostScriptHairpinWithinOneLine) {
     Block b("Ap g44 D> g g g D>+2 /");
     b.dyn(1);
     b.dyn(4);
-    ASSERT_EQ(b.job.unit11.records().size(), 1u);
-    EXPECT_EQ(b.job.unit11.records()[0], "\\Idecresc1{-3}1.2\\Tcresc1{-3}.0%");
-}
-
-TEST(Backfill, ReplacesInTheNearestEarlierRecord) {
-    ScratchFile f;
-    f.write("\\Icresc2{   }1.2%");
-    f.write("\\Icresc3{   }1.2\\Icresc2{   }.0%");
-    f.write("\\en%");
-    EXPECT_TRUE(backfill(f, "cresc2{   }", "cresc2{-4}"));
-    EXPECT_EQ(f.records()[0], "\\Icresc2{   }1.2%");
-    EXPECT_EQ(f.records()[1], "\\Icresc3{   }1.2\\Icresc2{-4}.0%");
-    EXPECT_FALSE(backfill(f, "cresc4{   }", "cresc4{-4}"));
+    ASSERT_EQ(b.job.tex_stream.records().size(), 1u);
+    EXPECT_EQ(b.job.tex_stream.records()[0], "\\Idecresc1{-3}1.2\\Tcresc1{-3}.0%");
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "bar/texhelpers.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/driver.h"
 #include "elements/figures.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 namespace {

@@ -10,6 +10,7 @@
 #include "common/stop.h"
 #include "elements/grace.h"
 #include "read_block.h"
+#include "texout/sink.h"
 
 namespace zuv {
 namespace {

@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
-#include "elements/read_block.h"
 #include "common/stop.h"
 #include "driver/driver.h"
 #include "elements/ornaments.h"
+#include "elements/read_block.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 namespace {

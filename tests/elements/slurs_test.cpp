@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "common/stop.h"
@@ -14,6 +13,8 @@
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 namespace {
@@ -301,7 +302,7 @@ struct Broken : Slurred {
         EXPECT_EQ(flag, 1);
         linebreakties(job, flag);
         EXPECT_EQ(flag, 0);
-        return job.unit11.records();
+        return job.tex_stream.records();
     }
 };
 
@@ -355,8 +356,8 @@ TEST(Slurs, BrokenSlurOfASecondVoiceOnAHigherStaff) {
     ibset(s.slur_busy, 22);
     int flag = 0;
     linebreakties(job, flag);
-    ASSERT_EQ(job.unit11.records().size(), 1u);
-    EXPECT_EQ(job.unit11.records()[0], "\\znotes&&\\nextvoice\\roffset{-.4}{\\tslur1{D}}\\en%");
+    ASSERT_EQ(job.tex_stream.records().size(), 1u);
+    EXPECT_EQ(job.tex_stream.records()[0], "\\znotes&&\\nextvoice\\roffset{-.4}{\\tslur1{D}}\\en%");
 }
 
 TEST(Slurs, NoOpenSlurWritesNothingButFlipsThePass) {
@@ -365,7 +366,7 @@ TEST(Slurs, NoOpenSlurWritesNothingButFlipsThePass) {
     int flag = 0;
     linebreakties(job, flag);
     EXPECT_EQ(flag, 1);
-    EXPECT_TRUE(job.unit11.empty());
+    EXPECT_TRUE(job.tex_stream.empty());
 }
 
 TEST(Slurs, MeasuringPassWritesNoSegments) {

@@ -303,7 +303,7 @@ TEST(Getnote, CommentLinesReachTheTexTextOnlyInTheWritingRun) {
         append_line(r.job, "c0 /");
         r.job.comlast.is_last_pass = writing;
         r.block();
-        EXPECT_EQ(r.job.unit11.records(), writing ? std::vector<std::string>{"% 1 page one"}
+        EXPECT_EQ(r.job.tex_stream.records(), writing ? std::vector<std::string>{"% 1 page one"}
                                                   : std::vector<std::string>{});
         EXPECT_EQ(r.durations(1), (Ints{64}));
     }

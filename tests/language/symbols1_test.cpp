@@ -328,6 +328,7 @@ TEST(Symbols1, TitleAndHeaderTextConsumeTheNextLine) {
     EXPECT_EQ(run.job.c1omget.line_no, 2);
     EXPECT_EQ(run.job.scan1.column, kLineLen);
     next1(run.job);
+    run.job.a1ll.nn[1] = 0;  // a header text line stands before the block's first note
     EXPECT_FALSE(run.call(1));
     EXPECT_TRUE(run.job.p1.heading_flag);
     EXPECT_EQ(run.job.c1omget.line_no, 4);

@@ -10,7 +10,7 @@ namespace zuv {
 namespace {
 
 void body(Job& job, const std::vector<std::string>& lines) {
-    for (const auto& l : lines) job.unit11.write(l);
+    for (const auto& l : lines) job.tex_stream.write(l);
 }
 
 const std::vector<std::string> kBanner = {"%%%%%%%%%%%%%%%%%", "%", "% j.tex", "%", "%%%%%%%%%%%%%%%%"};

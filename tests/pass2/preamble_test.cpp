@@ -34,7 +34,7 @@ struct Preamble {
         const HeaderData& h = job.header2;
         topfile(job, "song", 4, h.staff_count, h.clef_chars, h.noinst, h.musicsize, interstaff, h.print_meter_num,
                 h.print_meter_den, large, job.p2tex.after_rule_skip_pt, tex_slurs);
-        return job.unit11.records();
+        return job.tex_stream.records();
     }
 };
 
@@ -190,7 +190,7 @@ TEST(Wgmeter, EveryMeterCase) {
         Job job(io);
         job.comlast.is_last_pass = true;
         wgmeter(job, c.num, c.den);
-        EXPECT_EQ(job.unit11.records(), c.lines) << c.num << "/" << c.den;
+        EXPECT_EQ(job.tex_stream.records(), c.lines) << c.num << "/" << c.den;
     }
 }
 
@@ -203,12 +203,12 @@ TEST(Numclef, LettersAndDigits) {
 TEST(Wsclef, ClefChangeLines) {
     Preamble p(header(3, 2, "4 4", 0, 20, "Piano\nVoice\n", "btt"));
     p.write();
-    p.job.unit11.clear();
+    p.job.tex_stream.clear();
     ClefChars& clefs = p.job.header2.clef_chars;
     wsclef(p.job, 1, 2, clefs, 7);
     EXPECT_EQ(clefs[1], '9');
     wsclef(p.job, 3, 2, clefs, 6);
-    EXPECT_EQ(p.job.unit11.records(), (Lines{"\\setclef1{90}%", "\\setclef26%"}));
+    EXPECT_EQ(p.job.tex_stream.records(), (Lines{"\\setclef1{90}%", "\\setclef26%"}));
 
     EXPECT_THROW(wsclef(p.job, 4, 2, clefs, 0), Stop);
     EXPECT_EQ(p.io.console_text, "\n Should not be here in wsclef!\n");
@@ -219,7 +219,7 @@ TEST(Wsclef, MeasuringRunOnlyRecordsTheClef) {
     p.job.comlast.is_last_pass = false;
     wsclef(p.job, 1, 1, p.job.header2.clef_chars, 3);
     EXPECT_EQ(p.job.header2.clef_chars[1], '3');
-    EXPECT_TRUE(p.job.unit11.empty());
+    EXPECT_TRUE(p.job.tex_stream.empty());
 }
 
 TEST(Clefsym, InlineClefMacro) {

@@ -1,49 +1,16 @@
-// The TeX text helpers: line breaking, note letters, arguments, directions.
+// The TeX text helpers: note letters, arguments, directions.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bar/texhelpers.h"
 #include "common/bits.h"
 #include "common/job.h"
 #include "common/stop.h"
+#include "texout/sink.h"
+#include "texout/texhelpers.h"
 
 namespace zuv {
 namespace {
-
-TEST(Addstr, BreaksBeforePassingColumn72) {
-    for (bool writing : {true, false}) {
-        MemoryIo io;
-        Job job(io);
-        job.comlast.is_last_pass = writing;
-        OutLine line;
-        std::string forty(40, 'a');
-        addstr(job, forty, line);
-        addstr(job, std::string(40, 'b'), line);
-        EXPECT_EQ(line.text, std::string(40, 'b'));
-        if (writing)
-            EXPECT_EQ(job.unit11.records(), std::vector<std::string>{forty + "%"});
-        else
-            EXPECT_TRUE(job.unit11.empty());
-    }
-}
-
-TEST(Addstr, FillsOneLineUpTo72AndKeepsLongTextWhole) {
-    MemoryIo io;
-    Job job(io);
-    job.comlast.is_last_pass = true;
-    OutLine line;
-    addstr(job, std::string(32, 'a'), line);
-    addstr(job, std::string(40, 'b'), line);
-    EXPECT_EQ(line.text, std::string(32, 'a') + std::string(40, 'b'));
-    EXPECT_TRUE(job.unit11.empty());
-    addstr(job, std::string(90, 'c'), line);  // too long for any line: a line of its own, whole
-    EXPECT_EQ(line.text, std::string(90, 'c'));
-    EXPECT_EQ(job.unit11.records().size(), 1u);
-    addstr(job, "}", line);
-    EXPECT_EQ(line.text, "}");
-    EXPECT_EQ(job.unit11.records().back(), std::string(90, 'c') + "%");
-}
 
 TEST(Istring, BareDigitsAndBracedNumbers) {
     struct Case {

@@ -1,4 +1,4 @@
-#include "bar/texhelpers.h"
+#include "texout/texhelpers.h"
 
 #include <cmath>
 
@@ -8,21 +8,6 @@
 #include "driver/diagnostics.h"
 
 namespace zuv {
-
-void texline(Job& job, const std::string& line) {
-    if (job.comlast.is_last_pass) job.unit11.write(line);
-}
-
-void addstr(Job& job, std::string_view text, OutLine& line) {
-    int n = line.len();
-    int m = static_cast<int>(text.size());
-    if (n + m > 72) {
-        if (job.comlast.is_last_pass) job.unit11.write(line.text + "%");
-        line.text.assign(text);
-        return;
-    }
-    line.text.append(text);
-}
 
 void addblank(std::string& note) {
     if (note.size() == 1) note = " " + note;
@@ -114,5 +99,7 @@ bool isdotted(const Job& job, int voice, int note) {
     double frac = l + 0.0005 - std::floor(l + 0.0005);
     return frac > 0.001;
 }
+
+std::string zuvshift_text(float noteheads) { return "\\zuvshift{" + fmt_short1(noteheads) + "}"; }
 
 }  // namespace zuv

@@ -1,29 +1,16 @@
-// Small routines shared by every producer of TeX text: the output line that
-// breaks long lines, note letters with octave marks, integers as macro
-// arguments, the middle line of a staff, stem and slur direction letters.
+// Small routines shared by every producer of TeX text: note letters with
+// octave marks, integers as macro arguments, the middle line of a staff, stem
+// and slur direction letters, position moves. The lines themselves go through
+// the sink (texout/sink.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace zuv {
 
 struct Job;
 
-// The output line a producer is building. A piece of text longer than the
-// 72 characters of a line makes a longer line of its own; nothing is cut.
-struct OutLine {
-    std::string text;
-    int len() const { return static_cast<int>(text.size()); }
-};
-
-// Writes one line of the TeX text stream (only in the writing run).
-void texline(Job& job, const std::string& line);
-
-// Appends text; a line that would pass 72 characters is written first
-// (followed by "%", only while is_last_pass) and the text starts a new line.
-void addstr(Job& job, std::string_view text, OutLine& line);
 // A one-character note text c becomes " c".
 void addblank(std::string& note);
 // An integer as a macro argument: 7 -> "7", 12 -> "{12}", -3 -> "{-3}".
@@ -46,5 +33,9 @@ char udqq(const Job& job, int level, int middle, std::uint32_t flags4, int voice
 int log2(int n);
 // True when the note's duration is not a power of two (dotted), outside xtuplets.
 bool isdotted(const Job& job, int voice, int note);
+
+// The TeX text that moves the position `noteheads` right (left when
+// negative): "\zuvshift{1.0}".
+std::string zuvshift_text(float noteheads);
 
 }  // namespace zuv

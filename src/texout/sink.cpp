@@ -1,0 +1,59 @@
+#include "texout/sink.h"
+
+#include "common/job.h"
+
+namespace zuv {
+
+// The one test of the run: only the writing run of pass 2 keeps its text.
+bool writes_tex(const Job& job) { return job.comlast.is_last_pass; }
+
+void TexPieces::operator+=(std::string piece) {
+    if (!piece.empty()) items.push_back(std::move(piece));
+}
+
+void TexPieces::add_to(Job& job, OutLine& line) const {
+    for (const std::string& piece : items) addstr(job, piece, line);
+}
+
+std::string TexPieces::joined() const {
+    std::string all;
+    for (const std::string& piece : items) all += piece;
+    return all;
+}
+
+void texline(Job& job, const std::string& line) {
+    if (writes_tex(job)) job.tex_stream.write(line);
+}
+
+void addstr(Job& job, std::string_view text, OutLine& line) {
+    int n = line.len();
+    int m = static_cast<int>(text.size());
+    if (n + m > 72) {
+        if (writes_tex(job)) job.tex_stream.write(line.text + "%");
+        line.text.assign(text);
+        return;
+    }
+    line.text.append(text);
+}
+
+void end_line(Job& job, OutLine& line) {
+    if (writes_tex(job) && line.len() > 0) job.tex_stream.write(line.text + "%");
+    line.text.clear();
+}
+
+bool backfill(Job& job, std::string_view find, std::string_view replacement) {
+    return !writes_tex(job) || backfill(job.tex_stream, find, replacement);
+}
+
+bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement) {
+    std::vector<std::string>& records = file.records();
+    for (std::size_t k = records.size(); k-- > 0;) {
+        std::size_t at = records[k].rfind(find);
+        if (at == std::string::npos) continue;
+        records[k].replace(at, find.size(), replacement);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zuv
