@@ -28,11 +28,11 @@ namespace zuv {
 
 namespace {
 
+#if ZUV_JOB_IN_PAGES
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-#if ZUV_JOB_IN_PAGES
 // Whole huge pages for `bytes`, aligned to a huge page (the system can only
 // give a huge page where one fits whole); nullptr when there is no memory.
 void* huge_pages(std::size_t bytes) {

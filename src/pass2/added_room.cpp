@@ -37,22 +37,40 @@ struct Problem {
         }
         need_begin.push_back(needed.size());
         sum_before.assign(count + 1, 0.0f);
+        own_needs_only = needed.size() == count;
+        for (std::size_t i = 0; i < count && own_needs_only; ++i) own_needs_only = first_between[i] == i;
     }
+    // Every entry has one need, of a note whose note before it lies before
+    // the entry before (the common case): no entry lies between them.
+    bool own_needs_only = false;
 
     // The room of every entry at measure m, every need scaled by `scale`;
     // returns their sum.
     float room_at(float m, float scale, std::vector<float>& points) const {
         points.resize(count);
+        float sum = 0;  // sum_before[e]
+        if (own_needs_only) {
+            // The same arithmetic with the one need in line: the sum of the
+            // entries between the note before and this one is sum - sum.
+            for (std::size_t e = 0; e < count; ++e) {
+                float given = avail[e] * m + sum - sum;
+                float room = std::max(0.0f, scale * needed[e] - given);
+                points[e] = room;
+                sum = sum + room;
+            }
+            return sum;
+        }
         for (std::size_t e = 0; e < count; ++e) {
             float room = 0;
             for (std::size_t k = need_begin[e]; k < need_begin[e + 1]; ++k) {
-                float given = avail[k] * m + sum_before[e] - sum_before[first_between[k]];
+                float given = avail[k] * m + sum - sum_before[first_between[k]];
                 room = std::max(room, scale * needed[k] - given);
             }
             points[e] = room;
-            sum_before[e + 1] = sum_before[e] + room;
+            sum = sum + room;
+            sum_before[e + 1] = sum;
         }
-        return sum_before[count];
+        return sum;
     }
 
     // Follows the measure down from the unchanged one until the added room
