@@ -108,17 +108,30 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     // Over-full: the largest share of every need that still settles above
     // the floor (found by halving), and at least nothing added.
     r.overfull = true;
-    float lo = 0, hi = 1;
+    // The settling is a function of the share alone: once the halving lands
+    // on a share already tried (lo and hi are neighbours as floats), every
+    // step left would try it again and change nothing, and the settling of
+    // lo need not be run again for its measure.
+    float lo = 0, hi = 1;  // hi: the settling failed there
+    float lo_measure = 0;  // where the settling of lo ended
+    bool lo_settled = false;
     std::vector<float> points;
     for (int step = 0; step < 30; ++step) {
         float mid = 0.5f * (lo + hi);
+        if (mid == hi || (mid == lo && lo_settled)) break;
         float m = 0;
-        if (p.settle(mid, floor, m, points))
+        if (p.settle(mid, floor, m, points)) {
             lo = mid;
-        else
+            lo_measure = m;
+            lo_settled = true;
+        } else {
             hi = mid;
+        }
     }
-    if (!p.settle(lo, floor, r.measure, r.points)) {
+    if (lo_settled) {
+        r.measure = lo_measure;
+        p.room_at(lo_measure, lo, r.points);
+    } else if (!p.settle(lo, floor, r.measure, r.points)) {
         r.measure = plain;
         r.points.assign(entries.size(), 0.0f);
     }
