@@ -88,6 +88,54 @@ struct Problem {
         room_at(m, scale, points);
         return true;
     }
+
+    // settle() for K shares at once, step for step as it goes, when every
+    // entry has one need of its own (own_needs_only); without the points.
+    // Each step walks the entries once for all of them, so that their
+    // running sums, each waiting on the entry before, are worked out side by
+    // side instead of one after the other. ok[c]: share c settles above the
+    // floor; m[c]: where its settling ends.
+    template <int K>
+    void settle_own_needs(const float* scale, float floor, bool* ok, float* m) const {
+        bool running[K];
+        for (int c = 0; c < K; ++c) {
+            m[c] = free_pt / units;
+            running[c] = true;
+            ok[c] = false;
+        }
+        for (int step = 0; step < 400; ++step) {
+            bool any = false;
+            for (int c = 0; c < K; ++c) any = any || running[c];
+            if (!any) return;
+            float sum[K];
+            for (int c = 0; c < K; ++c) sum[c] = 0;
+            for (std::size_t e = 0; e < count; ++e) {
+                const float a = avail[e], need = needed[e];
+#pragma GCC unroll 8
+                for (int c = 0; c < K; ++c) {
+                    float given = a * m[c] + sum[c] - sum[c];
+                    float room = std::max(0.0f, scale[c] * need - given);
+                    sum[c] = sum[c] + room;
+                }
+            }
+            for (int c = 0; c < K; ++c) {
+                if (!running[c]) continue;
+                float next = (free_pt - sum[c]) / units;
+                if (next < floor) {
+                    running[c] = false;
+                    continue;
+                }
+                bool done = std::fabs(next - m[c]) <= 1e-5f * m[c];
+                m[c] = next;
+                if (done) {
+                    running[c] = false;
+                    ok[c] = true;
+                }
+            }
+        }
+        for (int c = 0; c < K; ++c)
+            if (running[c]) ok[c] = true;
+    }
 };
 
 }  // namespace
@@ -115,17 +163,54 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     float lo = 0, hi = 1;  // hi: the settling failed there
     float lo_measure = 0;  // where the settling of lo ended
     bool lo_settled = false;
-    std::vector<float> points;
-    for (int step = 0; step < 30; ++step) {
-        float mid = 0.5f * (lo + hi);
-        if (mid == hi || (mid == lo && lo_settled)) break;
-        float m = 0;
-        if (p.settle(mid, floor, m, points)) {
-            lo = mid;
-            lo_measure = m;
-            lo_settled = true;
-        } else {
-            hi = mid;
+    constexpr int kHalvings = 30;
+    if (!p.own_needs_only) {
+        std::vector<float> points;
+        for (int step = 0; step < kHalvings; ++step) {
+            float mid = 0.5f * (lo + hi);
+            if (mid == hi || (mid == lo && lo_settled)) break;
+            float m = 0;
+            if (p.settle(mid, floor, m, points)) {
+                lo = mid;
+                lo_measure = m;
+                lo_settled = true;
+            } else {
+                hi = mid;
+            }
+        }
+    } else {
+        // Three halvings at a time: the seven shares they can try (each
+        // found as the halving before it would find it) are settled side by
+        // side, and their outcomes lead the way the three went.
+        constexpr int kLevels = 3, kNodes = 7;
+        float node_lo[kNodes], node_hi[kNodes], share[kNodes], measure[kNodes];
+        bool ok[kNodes];
+        for (int done = 0; done < kHalvings; done += kLevels) {
+            float mid = 0.5f * (lo + hi);
+            if (mid == hi || (mid == lo && lo_settled)) break;
+            node_lo[0] = lo;
+            node_hi[0] = hi;
+            for (int i = 0; i < kNodes; ++i) {
+                share[i] = 0.5f * (node_lo[i] + node_hi[i]);
+                if (2 * i + 2 < kNodes) {
+                    node_lo[2 * i + 1] = node_lo[i];  // fails: hi becomes the share
+                    node_hi[2 * i + 1] = share[i];
+                    node_lo[2 * i + 2] = share[i];  // settles: lo becomes the share
+                    node_hi[2 * i + 2] = node_hi[i];
+                }
+            }
+            p.settle_own_needs<kNodes>(share, floor, ok, measure);
+            for (int i = 0, level = 0; level < kLevels && done + level < kHalvings; ++level) {
+                if (ok[i]) {
+                    lo = share[i];
+                    lo_measure = measure[i];
+                    lo_settled = true;
+                    i = 2 * i + 2;
+                } else {
+                    hi = share[i];
+                    i = 2 * i + 1;
+                }
+            }
         }
     }
     if (lo_settled) {
