@@ -20,6 +20,10 @@ template <class T>
 struct Flat : std::is_arithmetic<T> {};
 template <class T, std::size_t N>
 struct Flat<std::array<T, N>> : std::bool_constant<Flat<T>::value && sizeof(std::array<T, N>) == N * sizeof(T)> {};
+template <class T, int N>
+struct Flat<OneBased<T, N>> : Flat<std::array<T, N + 1>> {};
+template <class T, int N>
+struct Flat<ZeroBased<T, N>> : Flat<std::array<T, N>> {};
 
 // Appends values as their bytes: two states are the same only when every
 // value is the same bit for bit (a float of -0 is not one of +0).
@@ -37,6 +41,15 @@ public:
     template <class T, std::size_t N>
     void put(const std::array<T, N>& a) {
         first(a, static_cast<int>(N) - 1);
+    }
+    // The one- and zero-based tables as the arrays they hold, slot 0 too.
+    template <class T, int N>
+    void put(const OneBased<T, N>& a) {
+        put(a.slots);
+    }
+    template <class T, int N>
+    void put(const ZeroBased<T, N>& a) {
+        put(a.slots);
     }
     template <class A, class B>
     void put(const std::pair<A, B>& p) {
@@ -58,6 +71,14 @@ public:
         } else {
             for (std::size_t i = 0; i < n; ++i) put(a[i]);
         }
+    }
+    template <class T, int N>
+    void first(const OneBased<T, N>& a, int last) {
+        first(a.slots, last);
+    }
+    template <class T, int N>
+    void first(const ZeroBased<T, N>& a, int last) {
+        first(a.slots, last);
     }
     void put(const RoomNeed& n) {
         put(n.needed_pt);
@@ -407,7 +428,7 @@ void side_records(StateWriter& w, const Job& job) {
 
     const Comudsp& u = job.comudsp;
     w.put(u.udsp_count);
-    for (int v = 1; v <= kMaxVoices; ++v) w.first(u.udsp_value[static_cast<std::size_t>(v)], u.udsp_count[static_cast<std::size_t>(v)]);
+    for (int v = 1; v <= kMaxVoices; ++v) w.first(u.udsp_value[v], u.udsp_count[v]);
     w.put(u.group_shift_value);
     w.put(u.bar_space_count);
     w.first(u.bar_space_value, u.bar_space_count);
