@@ -78,10 +78,10 @@ void keyboard_rest(Job& job, int iv, int v, int j) {
     int t = a.note_level[v][neighbour] - mid + 4;
     bool upper = v > a.staff_count;
     int other = upper ? a.ivmx[iv][1] : a.ivmx[iv][2];
-    float rest_time = a.event_time[static_cast<std::size_t>(igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex))];
+    float rest_time = a.event_time[static_cast<std::size_t>(igetbits(a.note_flags_2[v][j], nf2::kEventIndex))];
     int z = upper ? -50 : 50;
     for (int k = a.bar_end_note[other][b - 1] + 1; k <= a.bar_end_note[other][b]; ++k) {
-        int e = igetbits(a.note_flags_2[other][k], 8, nf2::kEventIndex);
+        int e = igetbits(a.note_flags_2[other][k], nf2::kEventIndex);
         if (e < 1 || std::fabs(a.event_time[static_cast<std::size_t>(e)] - rest_time) >= 0.001f) continue;
         if (btest(a.note_flags_5[other][k], nf5::kRest)) {
             if (a.note_dur[other][k] == a.note_dur[v][j]) return;
@@ -407,7 +407,7 @@ void write_stem_length(NoteRun& r) {
     std::uint32_t f1 = job.all.note_flags_1[r.voice][r.note];
     bool& reset = job.barasm.stem_reset[static_cast<std::size_t>(r.voice)];
     if (btest(f1, nf1::kStemShort)) {
-        float shorten = static_cast<float>(igetbits(f1, 3, nf1::kStemShortCode)) / 2 + 0.5f;
+        float shorten = static_cast<float>(igetbits(f1, nf1::kStemShortCode)) / 2 + 0.5f;
         addstr(job, "\\stemlength{" + fmt_f(std::max(0.0f, 4.66f - shorten), 4, 2) + "}", r.line);
         reset = true;
     } else if (reset) {

@@ -35,10 +35,10 @@ bool find_orn_shift(const Job& job, const OrnamentNote& n, int bit, int& vshift,
     const Comtrill& t = job.comtrill;
     for (int k = 1; k <= t.orn_shift_count; ++k) {
         std::uint32_t w = t.orn_shift_word[static_cast<std::size_t>(k)];
-        if (igetbits(w, 8, ornshift::kNote) != n.note || igetbits(w, 4, ornshift::kVoice) != (n.voice & 15) ||
-            btest(w, ornshift::kChordNote) != n.chord_note || igetbits(w, 5, ornshift::kOrnBit) != bit)
+        if (igetbits(w, ornshift::kNote) != n.note || igetbits(w, ornshift::kVoice) != (n.voice & 15) ||
+            btest(w, ornshift::kChordNote) != n.chord_note || igetbits(w, ornshift::kOrnBit) != bit)
             continue;
-        vshift = igetbits(w, 6, ornshift::kVShift) - 32;
+        vshift = igetbits(w, ornshift::kVShift) - 32;
         hgiven = btest(w, ornshift::kHGiven);
         hshift = t.orn_shift_h[static_cast<std::size_t>(k)];
         return true;
@@ -358,7 +358,7 @@ void main_note_arpeggio(Job& job, int j, OutLine& line) {
     int v = a.ivx;
     if (!btest(a.note_orn[v][j], norn::kArpeggio)) return;
     ArpNote n;
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     n.time = a.event_time[static_cast<std::size_t>(e)];
     n.voice = v;
     n.note = j;
@@ -375,7 +375,7 @@ ChordMarks chkarp(const Job& job, int j) {
     bool inside = false;
     for (int k = 1; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-        bool ours = igetbits(w1, 8, chord1::kMainNote) == j && chord_voice(w1) == v;
+        bool ours = igetbits(w1, chord1::kMainNote) == j && chord_voice(w1) == v;
         if (!ours) {
             if (inside) break;  // the chord's records are consecutive
             continue;
@@ -402,9 +402,9 @@ void putcb(Job& job, int voice, int note, OutLine& line) {
     }
     std::uint32_t w = cb.cb_word[static_cast<std::size_t>(found)];
     std::string text = btest(w, cbword::kBreath) ? "\\pbreath" : "\\pcaesura";
-    int vfield = igetbits(w, 6, cbword::kVOffset);
+    int vfield = igetbits(w, cbword::kVOffset);
     text += small_arg(vfield == 0 ? 0 : vfield - 32);
-    int hfield = igetbits(w, 8, cbword::kHOffset);
+    int hfield = igetbits(w, cbword::kHOffset);
     if (hfield != 0) {
         float h = static_cast<float>(hfield - 128) * 0.1f;
         int width = h < -9.95f ? 5 : (h < -0.05f || h > 9.95f) ? 4 : 3;

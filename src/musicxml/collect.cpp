@@ -322,8 +322,8 @@ void note_dynamics(Job& job, const Stream& s, int j) {
     int nth_text = 0;
     for (int k = 1; k <= dy.dyn_count; ++k) {
         std::uint32_t w1 = dy.dyn_w1[static_cast<std::size_t>(k)];
-        if (igetbits(w1, 4, dyn1::kVoice) != s.voice || igetbits(w1, 8, dyn1::kNote) != j) continue;
-        int code = igetbits(w1, 4, dyn1::kCode);
+        if (igetbits(w1, dyn1::kVoice) != s.voice || igetbits(w1, dyn1::kNote) != j) continue;
+        int code = igetbits(w1, dyn1::kCode);
         static constexpr const char* kMarks[13] = {"",   "pppp", "ppp", "pp",  "p",   "mp",  "mf",
                                                    "f",  "fp",   "sfz", "ff",  "fff", "ffff"};
         if (code == 0) {
@@ -425,12 +425,12 @@ void note_slurs(Job& job, const Stream& s, int j, const std::vector<std::pair<No
     int main_level = heads.front().second;
     for (int k = 1; k <= sl.slur_count; ++k) {
         std::uint32_t key = sl.slur_key[static_cast<std::size_t>(k)];
-        if (igetbits(key, 8, slurkey::kNote) != j || igetbits(key, 5, slurkey::kStaff) != s.staff ||
-            igetbits(key, 1, slurkey::kVoiceBit) != s.line - 1)
+        if (igetbits(key, slurkey::kNote) != j || igetbits(key, slurkey::kStaff) != s.staff ||
+            (btest(key, slurkey::kVoiceBit) ? 1 : 0) != s.line - 1)
             continue;
         std::uint32_t shape = sl.slur_shape[static_cast<std::size_t>(k)];
-        int id = igetbits(key, 7, slurkey::kId);
-        int level = igetbits(shape, 7, slurshape::kLevel);
+        int id = igetbits(key, slurkey::kId);
+        int level = igetbits(shape, slurshape::kLevel);
         bool tie = btest(shape, slurshape::kTie) || id == 1;
         NoteRef target = heads.front().first;
         for (const auto& [ref, l] : heads)
@@ -522,7 +522,7 @@ void set_beams(Job& job, const Stream& s, int bi, const std::map<int, NoteRef>& 
         auto it = main_refs.find(j);
         if (it == main_refs.end() || btest(a.note_flags_5[s.voice][j], nf5::kRest)) continue;
         int m = btest(a.note_flags_4[s.voice][j], nf4::kForcedMultGiven)
-                    ? igetbits(a.note_flags_1[s.voice][j], 4, nf1::kBeamMult) - 8
+                    ? igetbits(a.note_flags_1[s.voice][j], nf1::kBeamMult) - 8
                     : beams_of_type(note_at(job.musicxml, it->second).type);
         notes.emplace_back(it->second, std::max(0, m));
         if (m >= 1) ++beamed;
@@ -573,7 +573,7 @@ void before_note(Job& job, Stream& s, int j, bool bar_start, const std::vector<M
     std::uint32_t f4 = a.note_flags_4[s.voice][j];
     if (!bar_start && btest(f4, nf4::kClefChange)) {
         Attributes at;
-        at.clefs.emplace_back(s.xml_staff, igetbits(f4, 3, nf4::kClefNumber));
+        at.clefs.emplace_back(s.xml_staff, igetbits(f4, nf4::kClefNumber));
         push_item(x, s.part, at);
     }
     for (const MidBarKey& k : keys)
@@ -617,7 +617,7 @@ void note_value(const Job& job, const Stream& s, int j, Rational dur, Note& n) {
             n.tuplet = Elem("tuplet");
             n.tuplet.attr("type", "start").attr("number", "1");
             if (btest(f4, nf4::kXtupNoNumber)) n.tuplet.attr("show-number", "none");
-            int shown = igetbits(f3, 5, nf3::kXtupNumber);
+            int shown = igetbits(f3, nf3::kXtupNumber);
             if (shown > 0) n.tuplet.child(Elem("tuplet-actual").child(Elem("tuplet-number", std::to_string(shown))));
         }
         if (j == q) n.tuplet = Elem("tuplet").attr("type", "stop").attr("number", "1");
@@ -637,10 +637,10 @@ std::vector<std::pair<Note, int>> chord_notes(Job& job, const Stream& s, int j, 
     if (!btest(a.note_flags_2[s.voice][j], nf2::kHasChord)) return notes;
     for (int k = 1; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-        if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != s.voice) continue;
-        int level = igetbits(w1, 7, chord1::kLevel);
+        if (igetbits(w1, chord1::kMainNote) != j || chord_voice(w1) != s.voice) continue;
+        int level = igetbits(w1, chord1::kLevel);
         int acc = btest(w1, chord1::kHasAccid)
-                      ? igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0)
+                      ? igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0)
                       : 0;
         Note c;
         c.chord = true;
@@ -677,7 +677,7 @@ std::vector<std::pair<NoteRef, int>> write_heads(Job& job, const BarLayout& lay,
     bool arpeggio = btest(orn, norn::kArpeggio);
     std::vector<std::pair<Note, int>> chord = chord_notes(job, s, j, st, carried_used, arpeggio);
     int level = a.note_level[s.voice][j];
-    int acc = igetbits(f3, 3, nf3::kAccid);
+    int acc = igetbits(f3, nf3::kAccid);
     bool carried = false;
     set_pitch(job, n, level, sounding_alter(job, s.key, st, level, acc, true, carried));
     if (carried) carried_used[level] = st.carried[level];
@@ -1124,7 +1124,7 @@ void musicxml_bar_start(Job& job) {
             int j = bar_first(a, v);
             if (j > bar_last(a, v)) continue;
             std::uint32_t f4 = a.note_flags_4[v][j];
-            if (btest(f4, nf4::kClefChange)) s.clef[static_cast<std::size_t>(iv)] = igetbits(f4, 3, nf4::kClefNumber) + 1;
+            if (btest(f4, nf4::kClefChange)) s.clef[static_cast<std::size_t>(iv)] = igetbits(f4, nf4::kClefNumber) + 1;
             if (btest(a.note_flags_2[v][j], nf2::kKeyChange)) s.key_change = true;
         }
     x.bar_start = s;
