@@ -21,6 +21,7 @@
 #include "elements/grace.h"
 #include "elements/ornaments.h"
 #include "elements/slurs.h"
+#include "language/ornament_bits.h"
 #include "midi/events.h"
 #include "pass2/preamble.h"
 #include "texout/sink.h"
@@ -142,9 +143,6 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
     end_line(job, line);
     texline(job, text + "%");
 }
-
-// The ornament bit of a fermata.
-constexpr int kFermataBit = 10;
 
 // A rest that fills its whole bar is centred in the bar (not in the pickup bar,
 // not with rest options o or b).
@@ -447,7 +445,7 @@ bool write_note_macro(NoteRun& r) {
             r.centred.saved[vi] = true;
             r.centred.any = true;
             r.centred.text[vi] = note;
-            r.centred.fermata[vi] = btest(a.note_orn[v][j], kFermataBit);
+            r.centred.fermata[vi] = btest(a.note_orn[v][j], ornbit::kFermata);
             r.lay.voice_bar_mark[vi] = 1;
             r.cursor += static_cast<float>(a.bar_len_cur);
             return false;
@@ -624,7 +622,7 @@ void write_segment(Job& job, BarLayout& lay, int s, OutLine& line, CentredRests&
     int fv = a.event_voice[static_cast<std::size_t>(first)];
     int fn = a.event_note[static_cast<std::size_t>(first)];
     std::uint32_t ff4 = a.note_flags_4[fv][fn];
-    if (fv == 1 && btest(a.note_orn[fv][fn], norn::kSegnoSegment)) write_segno(job);
+    if (fv == 1 && btest(a.note_orn[fv][fn], ornbit::kSegno)) write_segno(job);
     bool clef_segment = btest(ff4, nf4::kBarClefChange);
     if (clef_segment) change_clefs(job, first, last);
     if (s >= 2 && fv == 1) {

@@ -8,6 +8,7 @@
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "texout/texhelpers.h"
 
 namespace zuv {
@@ -162,7 +163,7 @@ bool cut_before(Job& job, int next, int& cut_end) {
         std::uint32_t f4 = a.note_flags_4[v][j];
         if (btest(f4, nf4::kLeftRepeat) || btest(f4, nf4::kRightRepeat) || btest(f4, nf4::kDoubleBar) ||
             btest(f4, nf4::kHeavyDoubleBar) || btest(a.note_flags_2[v][j], nf2::kKeyChange) ||
-            btest(a.note_orn[v][j], norn::kSegnoSegment))
+            btest(a.note_orn[v][j], ornbit::kSegno))
             return true;
     }
     if (btest(a.note_flags_4[v][j], nf4::kBarClefChange)) {

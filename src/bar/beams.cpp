@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "texout/texhelpers.h"
 
 namespace zuv {
@@ -272,12 +273,6 @@ void ornament_heights(Job& job, int f, int m) {
         if (s.orn_height_count < kMaxOrnamentHeights) s.orn_height[static_cast<std::size_t>(++s.orn_height_count)] = h;
         s.orn_flag = 1;
     };
-    auto any_bits = [](std::uint32_t w, std::initializer_list<std::pair<int, int>> ranges) {
-        for (auto [lo, hi] : ranges)
-            for (int b = lo; b <= hi; ++b)
-                if (btest(w, b)) return true;
-        return false;
-    };
     for (int i = 1; i <= cb.beam_note_count; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];
         std::uint32_t& orn = a.note_orn[v][j];
@@ -287,7 +282,7 @@ void ornament_heights(Job& job, int f, int m) {
         if (dir == 'l' && btest(a.note_flags_5[v][j], nf5::kDynamics)) {
             push(below_entry(r));
         } else if (!chord) {
-            if (dir == 'u' && any_bits(orn, {{1, 3}, {5, 10}, {15, 21}})) {
+            if (dir == 'u' && (orn & ornaments_over_note()) != 0) {
                 ibset(orn, norn::kOrnFromBeam);
                 push(above_entry(r));
             }
@@ -304,7 +299,10 @@ void ornament_heights(Job& job, int f, int m) {
                     word = &a.chord_w3[static_cast<std::size_t>(c)];
                 }
             }
-            if (any_bits(*word, {{1, 3}, {5, 12}, {14, 21}})) {
+            // Every ornament of that chord note but parentheses and the segno.
+            constexpr std::uint32_t kBeamSide = kOrnamentBits & ~((1u << ornbit::kLeftParen) |
+                                                                   (1u << ornbit::kRightParen) | (1u << ornbit::kSegno));
+            if ((*word & kBeamSide) != 0) {
                 push(dir == 'u' ? above_entry(r) : below_entry(r));
                 ibset(*word, norn::kOrnFromBeam);
             }

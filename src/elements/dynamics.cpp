@@ -9,6 +9,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/ornaments.h"
+#include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 
@@ -182,7 +183,7 @@ void main_note_dynamics(Job& job, int j, int middle, bool in_beam, OutLine& line
     if (btest(a.note_flags_2[v][j], nf2::kHasChord)) n.chord_low = job.chord.chord_low_level;
     // The ornament writer puts these marks under the head when the stem points up.
     std::uint32_t orn = a.note_orn[v][j];
-    n.mark_below = (btest(orn, norn::kStaccato) || btest(orn, norn::kTenuto)) && n.has_stem && n.stem == 'u';
+    n.mark_below = (btest(orn, ornbit::kStaccato) || btest(orn, ornbit::kTenuto)) && n.has_stem && n.stem == 'u';
     dodyn(job, n, line);
 }
 

@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "midi/events.h"
 #include "pass2/titles.h"
 #include "texout/sink.h"
@@ -75,10 +76,10 @@ char note_stem(const Job& job, int voice, int note, int staff, bool in_beam, cha
                 a.staff_count);
 }
 
-// Levels added to a slur that would otherwise cross an ornament (note_orn bits
-// 11-12) on the side of the note away from the stem.
+// Levels added to a slur that would otherwise cross a staccato or tenuto mark
+// on the side of the note away from the stem.
 int clearance(std::uint32_t orn, char stem, char dir, int note_level, int middle) {
-    if (!btest(orn, norn::kSlurAway1) && !btest(orn, norn::kSlurAway2)) return 0;
+    if (!btest(orn, ornbit::kStaccato) && !btest(orn, ornbit::kTenuto)) return 0;
     bool away_from_stem = (stem != 'u' && dir == 'u') || (stem == 'u' && dir == 'd');
     if (!away_from_stem) return 0;
     int step = dir == 'u' ? 1 : -1;

@@ -9,6 +9,7 @@
 #include "driver/diagnostics.h"
 #include "language/header.h"
 #include "language/macros.h"
+#include "language/ornament_bits.h"
 #include "language/scan2.h"
 #include "midi/events.h"
 #include "midi/getmidi.h"
@@ -372,9 +373,15 @@ void start_note(Job& job, bool inner_xtup) {
     a.nn[v] += 1;
     int n = a.nn[v];
     if (a.rep_orn_on) {
-        std::uint32_t pattern = inner_xtup ? (a.note_orn[v][n - 1] & 0x98FFEFu) : a.note_orn[v][0];
+        // Inside an xtuplet a note repeats the previous note's ornaments, but
+        // not its segno, editorial accidentals or their brackets.
+        constexpr std::uint32_t kRepeatedInXtuplet =
+            (kOrnamentBits & ~((1u << ornbit::kSegno) | (1u << ornbit::kEditSharp) | (1u << ornbit::kEditFlat) |
+                               (1u << ornbit::kEditNatural) | (1u << ornbit::kEditBracket))) |
+            (1u << norn::kHasOrnament);
+        std::uint32_t pattern = inner_xtup ? (a.note_orn[v][n - 1] & kRepeatedInXtuplet) : a.note_orn[v][0];
         a.note_orn[v][n] |= pattern;
-        if (btest(a.note_orn[v][n], norn::kTrill) || btest(a.note_orn[v][n], norn::kTrillVariant)) {
+        if (btest(a.note_orn[v][n], ornbit::kTrill) || btest(a.note_orn[v][n], ornbit::kTrillVariant)) {
             Comtrill& t = job.comtrill;
             if (t.trill_count >= kMaxTrills) capacity(job, "trills");
             t.trill_count += 1;

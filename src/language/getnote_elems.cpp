@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "language/getnote.h"
+#include "language/ornament_bits.h"
 #include "language/scan2.h"
 #include "texout/sink.h"
 
@@ -312,7 +313,6 @@ void getdyn(Job& job, int voice, int note) {
 }
 
 void getorn(Job& job) {
-    static constexpr std::string_view kLetters = "stmgx+Tupf._)e:XXX>^";
     All& a = job.all;
     int v = a.ivx;
     int n = a.nn[v];
@@ -350,20 +350,20 @@ void getorn(Job& job) {
     float trill_len = 1.0f;
     bool trill = false;
     switch (c) {
-        case '(': bit = 0; break;
+        case '(': bit = ornbit::kLeftParen; break;
         case 'f':
-            bit = 10;
+            bit = ornbit::kFermata;
             if (peek(job) == 'd') {
                 next(job);
-                bit = 14;
+                bit = ornbit::kFermataDown;
             }
             break;
         case 'T':
-            bit = 7;
+            bit = ornbit::kTrill;
             trill = true;
             if (peek(job) == 't') {
                 next(job);
-                bit = 15;
+                bit = ornbit::kTrillVariant;
             }
             if (scan2::starts_number(peek(job))) {
                 trill_len = scan2::number(job, ch);
@@ -372,15 +372,18 @@ void getorn(Job& job) {
             break;
         case 'e': {
             char which = next(job);
-            bit = which == 's' ? 16 : which == 'f' ? 17 : which == 'n' ? 18 : 21;
+            bit = which == 's'   ? ornbit::kEditSharp
+                  : which == 'f' ? ornbit::kEditFlat
+                  : which == 'n' ? ornbit::kEditNatural
+                                 : ornbit::kEditBracket;
             if (which != '?' && peek(job) == '?') {
                 next(job);
-                ibset(word, 21);
+                ibset(word, ornbit::kEditBracket);
             }
             break;
         }
         case 'g':
-            bit = 4;
+            bit = ornbit::kSegno;
             job.comtrill.segno_offset = 0;
             if (peek(job) == '-') {
                 next(job);
@@ -392,8 +395,8 @@ void getorn(Job& job) {
             }
             break;
         default: {
-            std::size_t p = kLetters.find(c);
-            bit = p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+            int found = ornament_of_letter(c);
+            bit = found < 0 ? ornbit::kLeftParen : found;
             break;
         }
     }
@@ -431,7 +434,7 @@ void getorn(Job& job) {
     if (peek(job) == ':') {
         next(job);
         a.rep_orn_on = true;
-        a.note_orn[v][0] = word & ((1u << 22) - 1 + (1u << norn::kHasOrnament));
+        a.note_orn[v][0] = word & (kOrnamentBits | (1u << norn::kHasOrnament));
     }
     scan2::skip_to_blank(job);
 }

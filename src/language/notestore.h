@@ -232,16 +232,9 @@ constexpr int kOwnSegment = 30;       // needs a spacing segment of its own
 constexpr int kOptC = 31;
 }  // namespace nf5
 
-// note_orn (besides the ornament bits)
+// note_orn besides the ornament bits 0-21 (language/ornament_bits.h)
 namespace norn {
-constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
-constexpr int kSlurAway1 = 11;
-constexpr int kSlurAway2 = 12;
-constexpr int kStaccato = 11;         // ornament "."
-constexpr int kTenuto = 12;           // ornament "_"
-constexpr int kDotVariantM = 13;
-constexpr int kTrill = 7;             // ornament "T": trill with extension line
-constexpr int kTrillVariant = 15;     // ornament "Tt"
+constexpr int kDotVariantM = 13;      // the dot variant "m" (shares the bit of ornament ")")
 constexpr int kOrnFromBeam = 22;
 constexpr int kHasOrnament = 23;
 constexpr int kGraceSlur = 24;        // grace group with option s

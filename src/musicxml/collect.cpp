@@ -10,6 +10,7 @@
 #include "common/bits.h"
 #include "common/job.h"
 #include "common/text.h"
+#include "language/ornament_bits.h"
 #include "musicxml/musicxml.h"
 #include "pass2/preamble.h"
 #include "texout/texhelpers.h"
@@ -243,17 +244,18 @@ void xtuplet_ratio(const All& a, int v, int p, int q, int& actual, int& normal) 
 
 void add_ornament_word(Job& job, std::uint32_t orn, Note& n) {
     auto has = [&](int bit) { return btest(orn, bit); };
-    if (has(0) && has(13))
+    if (has(ornbit::kLeftParen) && has(ornbit::kRightParen))
         n.parentheses = true;
-    else if (has(0) || has(13))
+    else if (has(ornbit::kLeftParen) || has(ornbit::kRightParen))
         leave_out(job, "parentheses that enclose more than one note");
-    if (has(1) || has(7)) n.ornaments.push_back(Elem("trill-mark"));
-    if (has(2)) n.ornaments.push_back(Elem("inverted-mordent"));
-    if (has(3)) n.ornaments.push_back(Elem("mordent"));
-    if (has(5)) n.ornaments.push_back(Elem("other-ornament", "x"));
-    if (has(6)) n.ornaments.push_back(Elem("other-ornament", "+"));
-    bool bracketed = has(21);
-    const std::pair<int, const char*> kMarks[] = {{16, "sharp"}, {17, "flat"}, {18, "natural"}};
+    if (has(ornbit::kTrillSign) || has(ornbit::kTrill)) n.ornaments.push_back(Elem("trill-mark"));
+    if (has(ornbit::kShake)) n.ornaments.push_back(Elem("inverted-mordent"));
+    if (has(ornbit::kMordent)) n.ornaments.push_back(Elem("mordent"));
+    if (has(ornbit::kTrillX)) n.ornaments.push_back(Elem("other-ornament", "x"));
+    if (has(ornbit::kTrillPlus)) n.ornaments.push_back(Elem("other-ornament", "+"));
+    bool bracketed = has(ornbit::kEditBracket);
+    const std::pair<int, const char*> kMarks[] = {
+        {ornbit::kEditSharp, "sharp"}, {ornbit::kEditFlat, "flat"}, {ornbit::kEditNatural, "natural"}};
     bool any_mark = false;
     for (const auto& [bit, name] : kMarks) {
         if (!has(bit)) continue;
@@ -264,14 +266,14 @@ void add_ornament_word(Job& job, std::uint32_t orn, Note& n) {
         n.accidental_marks.push_back(e);
     }
     if (bracketed && !any_mark) leave_out(job, "editorial brackets without an accidental");
-    if (has(8)) n.articulations.push_back(Elem("staccato").attr("placement", "above"));
-    if (has(11)) n.articulations.push_back(Elem("staccato"));
-    if (has(9)) n.articulations.push_back(Elem("staccatissimo"));
-    if (has(12)) n.articulations.push_back(Elem("tenuto"));
-    if (has(19)) n.articulations.push_back(Elem("accent"));
-    if (has(20)) n.articulations.push_back(Elem("strong-accent"));
-    if (has(10)) n.fermatas.push_back(Elem("fermata").attr("type", "upright"));
-    if (has(14)) n.fermatas.push_back(Elem("fermata").attr("type", "inverted"));
+    if (has(ornbit::kStaccatoAbove)) n.articulations.push_back(Elem("staccato").attr("placement", "above"));
+    if (has(ornbit::kStaccato)) n.articulations.push_back(Elem("staccato"));
+    if (has(ornbit::kStaccatissimo)) n.articulations.push_back(Elem("staccatissimo"));
+    if (has(ornbit::kTenuto)) n.articulations.push_back(Elem("tenuto"));
+    if (has(ornbit::kAccent)) n.articulations.push_back(Elem("accent"));
+    if (has(ornbit::kStrongAccent)) n.articulations.push_back(Elem("strong-accent"));
+    if (has(ornbit::kFermata)) n.fermatas.push_back(Elem("fermata").attr("type", "upright"));
+    if (has(ornbit::kFermataDown)) n.fermatas.push_back(Elem("fermata").attr("type", "inverted"));
 }
 
 // Breath or caesura mark of note j of voice v.
@@ -591,7 +593,7 @@ void before_note(Job& job, Stream& s, int j, bool bar_start, const std::vector<M
         (btest(f4, nf4::kLeftRepeat) || btest(f4, nf4::kRightRepeat) || btest(f4, nf4::kDoubleBar)))
         leave_out(job, "repeats and double bars inside a bar");
     if (btest(f4, nf4::kLiteralTeX)) leave_out(job, "literal TeX");
-    if (btest(a.note_orn[s.voice][j], 4)) {
+    if (btest(a.note_orn[s.voice][j], ornbit::kSegno)) {
         Direction d = note_direction(s, "above");
         d.types.push_back(Elem("segno"));
         push_item(x, s.part, d);
@@ -762,7 +764,7 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
         if (!slurred_grace.empty()) slur_between(job, s.part, slurred_grace.front(), main, "");
         after_note(job, s, main, rest, carried_used);
         std::uint32_t orn = a.note_orn[s.voice][j];
-        if (btest(orn, norn::kTrill) || btest(orn, norn::kTrillVariant)) trill_line(job, s, j, main);
+        if (btest(orn, ornbit::kTrill) || btest(orn, ornbit::kTrillVariant)) trill_line(job, s, j, main);
         grace_groups(job, s, j, true, main, nullptr);
         s.time = s.time + dur;
     }

@@ -13,6 +13,7 @@
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 
@@ -173,7 +174,7 @@ TEST(Slurs, OrnamentPushesASlurOnTheHeadSide) {
     };
     for (const Case& c : cases) {
         Slurred s(c.block);
-        ibset(s.job.all.note_orn[1][1], norn::kSlurAway1);
+        ibset(s.job.all.note_orn[1][1], ornbit::kStaccato);
         EXPECT_EQ(s.draw(1), c.start) << c.block;
     }
 }

@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "language/ornament_bits.h"
 
 namespace zuv {
 namespace {
@@ -268,11 +269,21 @@ TEST(Getnote, ForcedBeamRecordsItsTimesAndMarksItsNotes) {
     EXPECT_FALSE(btest(a.note_flags_2[1][3], nf2::kInForcedBeam));
 }
 
+TEST(Getnote, EveryOrnamentSpellingSetsItsOwnBitAlone) {
+    for (const Ornament& o : kOrnaments) {
+        Reader r("c4 o" + std::string(o.spelling) + " d e f /");
+        r.block();
+        std::uint32_t orn = r.job.all.note_orn[1][1];
+        EXPECT_EQ(orn & kOrnamentBits, 1u << o.bit) << o.spelling;
+        EXPECT_TRUE(btest(orn, norn::kHasOrnament)) << o.spelling;
+    }
+}
+
 TEST(Getnote, SideSymbolsFeedTheirRecords) {
     Reader r("c44 oT D< d Dp-3 G2a b e ? f2 \\hfil\\ /");
     r.block();
     const Job& j = r.job;
-    EXPECT_TRUE(btest(j.all.note_orn[1][1], norn::kTrill));
+    EXPECT_TRUE(btest(j.all.note_orn[1][1], ornbit::kTrill));
     EXPECT_EQ(j.comtrill.trill_count, 1);
     ASSERT_EQ(j.comdyn.dyn_count, 2);
     EXPECT_EQ(igetbits(j.comdyn.dyn_w1[1], dyn1::kCode), 13);  // a crescendo starts
