@@ -224,8 +224,8 @@ struct CentredRests {
     bool any = false;  // some voice has a rest waiting in text
 };
 
-// One voice's walk through one spacing segment, and the note of it being
-// written. The steps of write_note read and advance it.
+// One voice's walk through one spacing segment, and the note it is at. The
+// steps of write_note read and advance it.
 struct NoteRun {
     Job& job;
     BarLayout& lay;
@@ -259,7 +259,7 @@ struct NoteRun {
 
 VoiceBeam& beam_of(NoteRun& r) { return r.job.combeam.voice[static_cast<std::size_t>(r.voice)]; }
 
-// Whether note j lies inside the voice's current beam.
+// Whether the run's note lies inside the voice's current beam.
 bool in_current_beam(NoteRun& r) {
     const All& a = r.job.all;
     int bi = beam_of(r).beam_index;
