@@ -294,7 +294,8 @@ void main_note_accidental(Job& job, int j, int middle, std::string& text) {
     int hfield = igetbits(f3, nf3::kAccHShift);
     int hshift = hfield == 0 ? -107 : hfield - 107;
     int vfield = igetbits(f3, nf3::kAccVShift);
-    doacc(job, hshift, vfield, text, f3 & 15u, a.note_level[v][j], middle, btest(a.note_flags_5[v][j], nf5::kOptC));
+    std::uint32_t accid_word = f3 & (nf3::kAccid.mask() | (1u << nf3::kBigAccid));
+    doacc(job, hshift, vfield, text, accid_word, a.note_level[v][j], middle, btest(a.note_flags_5[v][j], nf5::kOptC));
 }
 
 }  // namespace zuv
