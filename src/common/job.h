@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/io.h"
 #include "common/limits.h"
 #include "common/scratch.h"
+#include "driver/optimiser.h"
 #include "input/store.h"
 #include "language/header.h"
 #include "language/macros.h"
@@ -51,6 +53,16 @@ struct Job {
     std::array<int, kMaxSystems + 1> bars_per_system{};
     std::array<float, kMaxSystems + 1> system_measures{};
     int ncalls = 0;
+    // Optimiser: how it takes trials from what it remembers of earlier ones
+    // (debug builds measure them again and compare), and what it does at
+    // each system start of a measuring run, once the system before is
+    // measured: returning true ends the run there.
+#ifdef NDEBUG
+    TrialMemoUse trial_memo = TrialMemoUse::use;
+#else
+    TrialMemoUse trial_memo = TrialMemoUse::verify;
+#endif
+    std::function<bool(Job&)> system_start_hook;
     // Outputs written under temporary names (temporary, final name), put in place at the end.
     std::vector<std::pair<std::string, std::string>> staged_outputs;
 
@@ -68,6 +80,7 @@ struct Job {
     C1ommac c1ommac;
 
     // Pass 1.
+    bool pass1_records_fresh = true;  // no pass 1 has run yet: its records are as built
     HeaderData header1;
     C1omget c1omget;
     A1ll a1ll;
@@ -77,6 +90,7 @@ struct Job {
     Pass1Layout p1;
 
     // Pass 2.
+    bool pass2_records_fresh = true;  // no pass 2 has run yet: its records are as built
     HeaderData header2;
     All all;
     Comlast comlast;
