@@ -60,7 +60,7 @@ float stored_shift(int field) { return field == 0 ? 0.0f : static_cast<float>(fi
 bool full_size(bool asked_big, float noteskip) { return asked_big || noteskip > kSpfacs[spf::kWideAccidentals]; }
 
 int record_voice(std::uint32_t w1) { return chord_voice(w1); }
-int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
+int record_note(std::uint32_t w1) { return igetbits(w1, chord1::kMainNote); }
 
 bool centred_whole_rest(const Job& job, int v, int j) {
     const All& a = job.all;
@@ -89,10 +89,10 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         precrd(job, j, stem_in_bar(job, lay, iv, v, j));
     }
     std::uint32_t f3 = a.note_flags_3[v][j];
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code != 0 && !btest(f3, nf3::kOptI)) {
         AccGlyph g{code, full_size(btest(f3, nf3::kBigAccid), noteskip), btest(a.note_flags_5[v][j], nf5::kOptC)};
-        accidentals = accidental_reach(g) - stored_shift(igetbits(f3, 7, nf3::kAccHShift));
+        accidentals = accidental_reach(g) - stored_shift(igetbits(f3, nf3::kAccHShift));
     }
     if (chord) {
         const ChordState& c = job.chord;
@@ -103,9 +103,9 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
             if (btest(w1, chord1::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
             arpeggio = arpeggio || btest(w1, chord1::kArpeggio);
             if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-            int rc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+            int rc = igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
             AccGlyph g{rc, full_size(chord_accidental_big(job), noteskip), btest(w1, chord1::kOptC)};
-            accidentals = std::max(accidentals, accidental_reach(g) - stored_shift(igetbits(w2, 7, chord2::kAccHShift)));
+            accidentals = std::max(accidentals, accidental_reach(g) - stored_shift(igetbits(w2, chord2::kAccHShift)));
         }
     }
     reach = std::max(reach, accidentals);
@@ -335,7 +335,7 @@ BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, fl
     float head = job.p2bar.notehead_width_pt;
     float m = job.p2bar.points_per_unit;
     if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return {};
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     float t = a.event_time[at(e)];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;

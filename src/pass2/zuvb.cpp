@@ -225,10 +225,10 @@ void raise_bar_number(Job& job, Pass2Driver& d) {
     const Comslur& sl = job.comslur;
     for (int k = 1; k <= sl.slur_count; ++k) {
         std::uint32_t key = sl.slur_key[k];
-        if (btest(key, slurkey::kStart) || igetbits(key, 5, slurkey::kStaff) != staff ||
-            igetbits(key, 1, slurkey::kVoiceBit) != voice_bit || igetbits(key, 7, slurkey::kId) != top.top_slur_id)
+        if (btest(key, slurkey::kStart) || igetbits(key, slurkey::kStaff) != staff ||
+            (btest(key, slurkey::kVoiceBit) ? 1 : 0) != voice_bit || igetbits(key, slurkey::kId) != top.top_slur_id)
             continue;
-        level = std::max(level, igetbits(sl.slur_shape[k], 7, slurshape::kLevel));
+        level = std::max(level, igetbits(sl.slur_shape[k], slurshape::kLevel));
         break;
     }
     int middle = a.clef_change_mid[staff][std::max(1, std::min(a.clef_change_count[staff], 10))];
