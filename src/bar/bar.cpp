@@ -79,11 +79,11 @@ void keyboard_rest(Job& job, int iv, int v, int j) {
     int t = a.note_level[v][neighbour] - mid + 4;
     bool upper = v > a.staff_count;
     int other = upper ? a.ivmx[iv][1] : a.ivmx[iv][2];
-    float rest_time = a.event_time[static_cast<std::size_t>(igetbits(a.note_flags_2[v][j], nf2::kEventIndex))];
+    float rest_time = a.event_time[igetbits(a.note_flags_2[v][j], nf2::kEventIndex)];
     int z = upper ? -50 : 50;
     for (int k = a.bar_end_note[other][b - 1] + 1; k <= a.bar_end_note[other][b]; ++k) {
         int e = igetbits(a.note_flags_2[other][k], nf2::kEventIndex);
-        if (e < 1 || std::fabs(a.event_time[static_cast<std::size_t>(e)] - rest_time) >= 0.001f) continue;
+        if (e < 1 || std::fabs(a.event_time[e] - rest_time) >= 0.001f) continue;
         if (btest(a.note_flags_5[other][k], nf5::kRest)) {
             if (a.note_dur[other][k] == a.note_dur[v][j]) return;
         } else {
@@ -114,12 +114,12 @@ void keyboard_rest(Job& job, int iv, int v, int j) {
 void write_heading(Job& job, OutLine& line) {
     Pass2Options& p = job.p2opt;
     for (int k = 1; k <= p.text_line_count; ++k) {
-        if (p.text_line_kind[static_cast<std::size_t>(k)] != 'h') continue;
-        int level = 12 + p.text_line_offset[static_cast<std::size_t>(k)];
+        if (p.text_line_kind[k] != 'h') continue;
+        int level = 12 + p.text_line_offset[k];
         addstr(job, "\\zcharnote{" + fmt_i(level, 2) + "}{\\bigfont\\kern-30pt " +
-                        trimmed(p.text_line[static_cast<std::size_t>(k)]) + "}",
+                        trimmed(p.text_line[k]) + "}",
                line);
-        p.text_line_kind[static_cast<std::size_t>(k)] = ' ';
+        p.text_line_kind[k] = ' ';
     }
     p.text_line_count = 0;
 }
@@ -129,13 +129,13 @@ void write_heading(Job& job, OutLine& line) {
 void write_literal(Job& job, int v, int j, OutLine& line) {
     const Comgrace& g = job.comgrace;
     int k = 1;
-    while (k <= g.lit_count && !(g.lit_voice[static_cast<std::size_t>(k)] == v && g.lit_note[static_cast<std::size_t>(k)] == j))
+    while (k <= g.lit_count && !(g.lit_voice[k] == v && g.lit_note[k] == j))
         ++k;
     if (k > g.lit_count) {
         console_line(job, "Problem finding index for literal string");
         stop1(job);
     }
-    const std::string& text = g.lit_text[static_cast<std::size_t>(k)];
+    const std::string& text = g.lit_text[k];
     if (text.size() <= 40) {
         addstr(job, text, line);
         return;
@@ -190,8 +190,8 @@ void write_segno(Job& job) {
 
 bool grace_follows_note(const Job& job, int k, int j) {
     const All& a = job.all;
-    int after = job.comgrace.grace_after[static_cast<std::size_t>(k)];
-    int last = a.bar_end_note[job.comgrace.grace_voice[static_cast<std::size_t>(k)]][a.bar_in_block];
+    int after = job.comgrace.grace_after[k];
+    int last = a.bar_end_note[job.comgrace.grace_voice[k]][a.bar_in_block];
     return after == 1 || (after == 2 && j != last);
 }
 
@@ -218,9 +218,9 @@ namespace {
 
 // Whole-bar rests waiting to be centred in the bar, per voice.
 struct CentredRests {
-    std::array<bool, kMaxVoices + 1> saved{};
-    std::array<std::string, kMaxVoices + 1> text{};
-    std::array<bool, kMaxVoices + 1> fermata{};
+    OneBased<bool, kMaxVoices> saved{};
+    OneBased<std::string, kMaxVoices> text{};
+    OneBased<bool, kMaxVoices> fermata{};
     bool any = false;  // some voice has a rest waiting in text
 };
 
@@ -441,12 +441,11 @@ bool write_note_macro(NoteRun& r) {
         if (rest && job.p2opt.kbdrests && a.nvmx[r.staff] == 2 && vb.xtup_state == 0) keyboard_rest(job, r.staff, v, j);
         notex(job, note);
         if (centred) {
-            auto vi = static_cast<std::size_t>(v);
-            r.centred.saved[vi] = true;
+            r.centred.saved[v] = true;
             r.centred.any = true;
-            r.centred.text[vi] = note;
-            r.centred.fermata[vi] = btest(a.note_orn[v][j], ornbit::kFermata);
-            r.lay.voice_bar_mark[vi] = 1;
+            r.centred.text[v] = note;
+            r.centred.fermata[v] = btest(a.note_orn[v][j], ornbit::kFermata);
+            r.lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
             r.cursor += static_cast<float>(a.bar_len_cur);
             return false;
         }
@@ -477,8 +476,8 @@ void write_grace_after(NoteRun& r) {
 // the order TeX must read them.
 void write_note(NoteRun& r, int e) {
     Job& job = r.job;
-    r.note = job.all.event_note[static_cast<std::size_t>(e)];
-    r.time = job.all.event_time[static_cast<std::size_t>(e)];
+    r.note = job.all.event_note[e];
+    r.time = job.all.event_time[e];
     job.p2bar.cur_event = e;
     // The note letters' octave state, at the voice's first note of the segment.
     set_octave_state(r);
@@ -549,7 +548,7 @@ void write_note(NoteRun& r, int e) {
 void change_clefs(Job& job, int first, int last) {
     const All& a = job.all;
     for (int e = first; e <= last; ++e) {
-        int v = a.event_voice[static_cast<std::size_t>(e)], n = a.event_note[static_cast<std::size_t>(e)];
+        int v = a.event_voice[e], n = a.event_note[e];
         if (btest(a.note_flags_4[v][n], nf4::kClefChange)) {
             int clef = 0, len = 0;
             std::string macro;
@@ -607,7 +606,7 @@ void write_voice_in_segment(NoteRun& r, int first, int last) {
     if (r.voice == a.staff_count && r.staff_voice == 1) write_heading(job, r.line);
     r.cursor = r.lay.seg_time[static_cast<std::size_t>(s)];
     for (int e = first; e <= last; ++e)
-        if (a.event_voice[static_cast<std::size_t>(e)] == r.voice) write_note(r, e);
+        if (a.event_voice[e] == r.voice) write_note(r, e);
     if (r.figures)
         figures_before(job, s < job.comnsp.seg_count ? r.lay.seg_time[static_cast<std::size_t>(s + 1)] : 1e6f, r.cursor,
                        r.gap, r.line);
@@ -619,8 +618,8 @@ void write_segment(Job& job, BarLayout& lay, int s, OutLine& line, CentredRests&
     const All& a = job.all;
     int first = lay.seg_first[static_cast<std::size_t>(s)];
     int last = lay.seg_last[static_cast<std::size_t>(s)];
-    int fv = a.event_voice[static_cast<std::size_t>(first)];
-    int fn = a.event_note[static_cast<std::size_t>(first)];
+    int fv = a.event_voice[first];
+    int fn = a.event_note[first];
     std::uint32_t ff4 = a.note_flags_4[fv][fn];
     if (fv == 1 && btest(a.note_orn[fv][fn], ornbit::kSegno)) write_segno(job);
     bool clef_segment = btest(ff4, nf4::kBarClefChange);
@@ -660,7 +659,7 @@ void keep_bar_end_graces(Job& job, BarLayout& lay) {
             int v = a.ivmx[iv][jv];
             int j = a.bar_end_note[v][a.bar_in_block];
             int k = j > 0 ? find_grace(job, v, j, true) : 0;
-            if (k == 0 || job.comgrace.grace_after[static_cast<std::size_t>(k)] != 2) continue;
+            if (k == 0 || job.comgrace.grace_after[k] != 2) continue;
             a.ivx = v;
             a.iv = iv;
             BarEndGrace group;
@@ -699,7 +698,7 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
         if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];
         text += "\\centerbar{";
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
-            auto v = static_cast<std::size_t>(a.ivmx[iv][jv]);
+            int v = a.ivmx[iv][jv];
             if (!centred.saved[v]) continue;
             std::string rest = centred.text[v];
             if (rest.size() >= 11 && rest[10] != 'p' &&

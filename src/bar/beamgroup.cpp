@@ -65,7 +65,7 @@ struct VoiceWork {
     int open_fbeam = 0;    // automatic xtuplet beam waiting for its end time
 };
 
-void append_event(Job& job, BarLayout& bar, std::array<VoiceWork, kMaxVoices + 1>& work, int v,
+void append_event(Job& job, BarLayout& bar, OneBased<VoiceWork, kMaxVoices>& work, int v,
                   int j, float t, float d) {
     All& a = job.all;
     if (a.event_count >= kMaxEvents)
@@ -107,7 +107,7 @@ void append_event(Job& job, BarLayout& bar, std::array<VoiceWork, kMaxVoices + 1
     }
 }
 
-void build_time_list(Job& job, BarLayout& bar, std::array<VoiceWork, kMaxVoices + 1>& work) {
+void build_time_list(Job& job, BarLayout& bar, OneBased<VoiceWork, kMaxVoices>& work) {
     All& a = job.all;
     a.event_count = 0;
     float bar_len = static_cast<float>(a.bar_len_cur);
@@ -533,10 +533,10 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
 
     // Note start times within the bar, from the written durations (only
     // n1..n2 are filled or read).
-    std::array<int, kMaxNotes + 2> start;
+    OneBased<int, kMaxNotes + 1> start;
     int time = 0;
     for (int j = n1; j <= n2; ++j) {
-        start[static_cast<std::size_t>(j)] = time;
+        start[j] = time;
         time += a.note_dur[v][j];
     }
 
@@ -544,17 +544,17 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
         int start, dur, first, last;
         bool beamable;
     };
-    std::array<Item, kGroupPositions + 1> items;  // 1..count are filled
+    OneBased<Item, kGroupPositions> items;  // 1..count are filled
     int count = 0;
     auto add_item = [&](int s, int d, int f, int l) {
         if (count >= kGroupPositions)
             refuse(job, "Too many notes to beam in one voice of a bar: more than 48.");
         bool beamable = d < 16 && !is_rest(a, v, f) && !btest(a.note_flags_4[v][f], nf4::kNoAutoBeam);
-        items[static_cast<std::size_t>(++count)] = Item{s, d, f, l, beamable};
+        items[++count] = Item{s, d, f, l, beamable};
     };
     for (int j = n1; j <= n2;) {
         int d = a.note_dur[v][j];
-        int s = start[static_cast<std::size_t>(j)];
+        int s = start[j];
         if (d == 0) {
             int k = j;
             while (k < n2 && a.note_dur[v][k] == 0) ++k;
@@ -564,7 +564,7 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
             add_item(s, a.note_dur[v][j + 1] + 1, j, j + 1);
             j += 2;
         } else if (d == 1 && s % 2 == 1 && count > 0) {
-            items[static_cast<std::size_t>(count)].dur += 1;
+            items[count].dur += 1;
             ++j;
         } else {
             add_item(s, d, j, j);
@@ -592,10 +592,10 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
         std::uint64_t covered = 0, starts = 0, ends = 0;
         std::array<int, kGroupPositions> note_at_start{}, note_at_end{};
         while (next_item <= count) {
-            const Item& it = items[static_cast<std::size_t>(next_item)];
+            const Item& it = items[next_item];
             if (!(it.start + it.dur - 2 < group_end)) break;
-            bool neighbour = (next_item > 1 && items[static_cast<std::size_t>(next_item - 1)].beamable) ||
-                             (next_item < count && items[static_cast<std::size_t>(next_item + 1)].beamable);
+            bool neighbour = (next_item > 1 && items[next_item - 1].beamable) ||
+                             (next_item < count && items[next_item + 1].beamable);
             if (it.beamable && neighbour) {
                 int p = (it.start - group_start) / 2;
                 int q = (it.start + it.dur - 2 - group_start) / 2;
@@ -645,7 +645,7 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
                 }
             }
             // A merged 64th after the last note joins the beam.
-            int end_time = start[static_cast<std::size_t>(last)] + a.note_dur[v][last];
+            int end_time = start[last] + a.note_dur[v][last];
             if (end_time % 2 != 0 && last < n2) ++last;
             raise_beam_count(job, bar, v);
             logbeam(job, bar.beam_count[v], first, last);
@@ -665,7 +665,7 @@ void make1bar(Job& job, BarLayout& bar) {
     if (a.pickup_len > 0) bar_end -= a.lenbar;
     bar.bar_start_time = static_cast<float>(bar_end - a.bar_len_cur);
 
-    std::array<VoiceWork, kMaxVoices + 1> work{};
+    OneBased<VoiceWork, kMaxVoices> work{};
     for (int iv = 1; iv <= a.staff_count; ++iv) {
         for (int k = 1; k <= a.nvmx[iv]; ++k) {
             int v = a.ivmx[iv][k];

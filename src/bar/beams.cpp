@@ -25,7 +25,7 @@ int clamp9(int s) { return std::clamp(s, -9, 9); }
 
 VoiceBeam& state(Job& job) { return job.combeam.voice[static_cast<std::size_t>(job.all.ivx)]; }
 
-int cur_note(const Job& job) { return job.all.event_note[static_cast<std::size_t>(job.p2bar.cur_event)]; }
+int cur_note(const Job& job) { return job.all.event_note[job.p2bar.cur_event]; }
 int beam_first(const Job& job) {
     const All& a = job.all;
     return a.beam_first[a.ivx][job.combeam.voice[static_cast<std::size_t>(a.ivx)].beam_index];
@@ -291,12 +291,12 @@ void ornament_heights(Job& job, int f, int m) {
             std::uint32_t* word = &orn;
             int best = a.note_level[v][j];
             for (int c = 1; c <= a.chord_count; ++c) {
-                std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(c)];
+                std::uint32_t w1 = a.chord_w1[c];
                 if (igetbits(w1, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
                 int level = igetbits(w1, chord1::kLevel);
                 if ((dir == 'u' && level > best) || (dir == 'l' && level < best)) {
                     best = level;
-                    word = &a.chord_w3[static_cast<std::size_t>(c)];
+                    word = &a.chord_w3[c];
                 }
             }
             // Every ornament of that chord note but parentheses and the segno.
@@ -321,7 +321,7 @@ void figure_depth(Job& job, int f, int m) {
     float lowest = 1000;
     for (int i = 1; i <= cb.beam_note_count; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];
-        if (!job.p2bar.note_has_figure[static_cast<std::size_t>(j)]) continue;
+        if (!job.p2bar.note_has_figure[j]) continue;
         float low = dir == 'u' ? static_cast<float>(a.note_level[1][j])
                                : reference(job, s, cb.beam_xrel[static_cast<std::size_t>(i)]) -
                                      job.p2bar.stem_length - 1.2f * static_cast<float>(m - 1);
@@ -483,7 +483,7 @@ void setupb(Job& job) {
     float d = beam_dir(job) == 'u' ? 1.0f : -1.0f;
     float stem = job.p2bar.stem_length;
     int m0 = mult(a, v, first_listed) - 1;
-    std::array<float, kMaxNotes + 1> stems;  // 1..n, as beam_notes
+    OneBased<float, kMaxNotes> stems;  // 1..n, as beam_notes
     float smin = 100;
     for (int i = 1; i <= n; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];
@@ -491,8 +491,8 @@ void setupb(Job& job) {
         float y = static_cast<float>(s.beam_slope) * cb.beam_xrel[static_cast<std::size_t>(i)] / scale +
                   static_cast<float>(s.beam_height) + (1.1f * static_cast<float>(m0) + stem) * d -
                   1.1f * static_cast<float>(mi) * d;
-        stems[static_cast<std::size_t>(i)] = y - static_cast<float>(a.note_level[v][j]);
-        smin = std::min(smin, d * stems[static_cast<std::size_t>(i)]);
+        stems[i] = y - static_cast<float>(a.note_level[v][j]);
+        smin = std::min(smin, d * stems[i]);
     }
     float delta = 0;
     if (smin < job.p2bar.shortest_stem) {
@@ -505,13 +505,13 @@ void setupb(Job& job) {
     if (s.in_xtuplet == 0 && !horizontal) {
         float sum_s = 0, sum_s2 = 0;
         for (int i = 1; i <= n; ++i) {
-            sum_s += stems[static_cast<std::size_t>(i)];
-            sum_s2 += stems[static_cast<std::size_t>(i)] * stems[static_cast<std::size_t>(i)];
+            sum_s += stems[i];
+            sum_s2 += stems[i] * stems[i];
         }
         float spread = std::sqrt(std::max(0.0f, (2 * delta * sum_s + sum_s2 + delta * delta) / static_cast<float>(n)));
         float limit = job.p2bar.beam_spread_limit;
         bool short_end = std::fabs(stems[1] + delta) < limit ||
-                         std::fabs(stems[static_cast<std::size_t>(n)] + delta) < limit;
+                         std::fabs(stems[n] + delta) < limit;
         if (spread > limit && short_end) setbm2(job);
     }
 

@@ -143,7 +143,7 @@ void notex_note(Job& job, int note, std::string& text) {
     text += note_text(job, v, note, middle, dir);
 
     // How far the bass reaches below staff 1, for the figures under it.
-    if (v == 1 && job.p2bar.has_figures && job.p2bar.note_has_figure[static_cast<std::size_t>(note)]) {
+    if (v == 1 && job.p2bar.has_figures && job.p2bar.note_has_figure[note]) {
         float lowest = static_cast<float>(a.note_level[v][note]);
         if (dir == 'l') lowest -= job.p2bar.stem_length;
         int middle1 = ncmid(job, 1, note);
@@ -154,7 +154,7 @@ void notex_note(Job& job, int note, std::string& text) {
 
 void notex(Job& job, std::string& text) {
     int e = job.p2bar.cur_event;
-    notex_note(job, job.all.event_note[static_cast<std::size_t>(e)], text);
+    notex_note(job, job.all.event_note[e], text);
 }
 
 }  // namespace zuv

@@ -98,8 +98,8 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         const ChordState& c = job.chord;
         if (btest(f3, nf3::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
         for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
-            std::uint32_t w1 = a.chord_w1[at(k)];
-            std::uint32_t w2 = a.chord_w2[at(k)];
+            std::uint32_t w1 = a.chord_w1[k];
+            std::uint32_t w2 = a.chord_w2[k];
             if (btest(w1, chord1::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
             arpeggio = arpeggio || btest(w1, chord1::kArpeggio);
             if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
@@ -134,7 +134,7 @@ float right_reach(Job& job, int iv, int v, int j) {
     bool right_heads = btest(a.note_flags_2[v][j], nf2::kOptR) || btest(a.note_flags_3[v][j], nf3::kHeadRight);
     if (btest(a.note_flags_2[v][j], nf2::kHasChord)) {
         for (int k = 1; k <= a.chord_count; ++k) {
-            std::uint32_t w1 = a.chord_w1[at(k)];
+            std::uint32_t w1 = a.chord_w1[k];
             if (record_voice(w1) == v && record_note(w1) == j && btest(w1, chord1::kHeadRight)) right_heads = true;
         }
     }
@@ -210,8 +210,8 @@ void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units) 
     All& a = job.all;
     int first = lay.seg_first[at(s)];
     for (int e = first; e <= a.event_count; ++e) {
-        if (a.event_time[at(e)] < time - kTol) continue;
-        job.comeskz2.beam_xpos[at(a.event_voice[at(e)])][at(a.event_note[at(e)])] += units;
+        if (a.event_time[e] < time - kTol) continue;
+        job.comeskz2.beam_xpos[at(a.event_voice[e])][at(a.event_note[e])] += units;
     }
 }
 
@@ -242,39 +242,39 @@ void room_in_front(Job& job, BarLayout& lay) {
     std::vector<Group> groups;
     std::vector<RoomNeed> needs;
     std::vector<bool> bare;  // a bare head after a bare head
-    std::array<StaffPrevious, kMaxStaves + 1> previous{};
+    OneBased<StaffPrevious, kMaxStaves> previous{};
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
         int first = lay.seg_first[at(s)], last = lay.seg_last[at(s)];
-        int fv = a.event_voice[at(first)], fn = a.event_note[at(first)];
+        int fv = a.event_voice[first], fn = a.event_note[first];
         bool clef_segment = btest(a.note_flags_4[fv][fn], nf4::kBarClefChange);
         for (int e = first; e <= last;) {
-            float t = a.event_time[at(e)];
+            float t = a.event_time[e];
             int group_end = e;
-            while (group_end + 1 <= last && std::fabs(a.event_time[at(group_end + 1)] - t) < kTol) ++group_end;
+            while (group_end + 1 <= last && std::fabs(a.event_time[group_end + 1] - t) < kTol) ++group_end;
             Group group{s, t, needs.size(), 0};
-            std::array<float, kMaxStaves + 1> reach_now{};
-            std::array<bool, kMaxStaves + 1> started{};
-            std::array<bool, kMaxStaves + 1> beside{};
+            OneBased<float, kMaxStaves> reach_now{};
+            OneBased<bool, kMaxStaves> started{};
+            OneBased<bool, kMaxStaves> beside{};
             for (int g = e; g <= group_end; ++g) {
-                int v = a.event_voice[at(g)], j = a.event_note[at(g)];
+                int v = a.event_voice[g], j = a.event_note[g];
                 int iv = staff_of(job, v);
                 if (btest(a.note_flags_4[v][j], nf4::kBlankRest) || centred_whole_rest(job, v, j)) continue;
                 job.p2bar.cur_event = g;
                 float reach = left_reach(job, lay, s, iv, v, j, clef_segment);
-                const StaffPrevious& p = previous[at(iv)];
+                const StaffPrevious& p = previous[iv];
                 RoomNeed need;
                 need.from_time = p.time;
                 need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
                 need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
                 needs.push_back(need);
                 bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
-                reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
-                started[at(iv)] = true;
-                if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[at(iv)] = true;
+                reach_now[iv] = std::max(reach_now[iv], right_reach(job, iv, v, j));
+                started[iv] = true;
+                if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[iv] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
-                if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)], beside[at(iv)]};
+                if (started[iv]) previous[iv] = StaffPrevious{t, reach_now[iv], beside[iv]};
             group.end = needs.size();
             groups.push_back(group);
             e = group_end + 1;
@@ -285,7 +285,7 @@ void room_in_front(Job& job, BarLayout& lay) {
 
     // A staff's last notes set beside each other must stay clear of the next bar line.
     for (int iv = 1; iv <= a.staff_count; ++iv) {
-        const StaffPrevious& p = previous[at(iv)];
+        const StaffPrevious& p = previous[iv];
         if (!p.beside) continue;
         float avail = eskb4(job, lay, job.comnsp.seg_count, p.time, static_cast<float>(a.bar_len_cur), 0);
         ask_start_space(job, avail, (p.reach + kSpfacs[spf::kBarLineClear]) * head);
@@ -336,7 +336,7 @@ BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, fl
     float m = job.p2bar.points_per_unit;
     if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return {};
     int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
-    float t = a.event_time[at(e)];
+    float t = a.event_time[e];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
     b.left_edge[at(v)] = shift_pt / head;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr float kTol = 0.001f;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 // Head kinds, and the width each takes beside another head, in noteheads
 // (MusiXTeX sets a whole head's second 1.25 noteheads over; the breve's
 // ink reaches 1.37).
@@ -104,10 +102,10 @@ std::vector<Accidental> accidentals_of(const Job& job, int v, int j) {
     }
     if (!btest(a.note_flags_2[v][j], nf2::kHasChord)) return out;
     for (int k = 1; k <= a.chord_count; ++k) {
-        std::uint32_t w1 = a.chord_w1[at(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         if (igetbits(w1, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-        int field = igetbits(a.chord_w2[at(k)], chord2::kAccHShift);
+        int field = igetbits(a.chord_w2[k], chord2::kAccHShift);
         out.push_back({igetbits(w1, chord1::kLevel), chord_record_accidental(w1), btest(w1, chord1::kOptC), k,
                        field != 0 || as_written, field_shift(field)});
     }
@@ -119,7 +117,7 @@ void read_back_shifts(const Job& job, VoiceNote& n) {
     const All& a = job.all;
     for (Accidental& acc : n.accidentals) {
         int field = acc.record == 0 ? igetbits(a.note_flags_3[n.v][n.j], nf3::kAccHShift)
-                                    : igetbits(a.chord_w2[at(acc.record)], chord2::kAccHShift);
+                                    : igetbits(a.chord_w2[acc.record], chord2::kAccHShift);
         acc.x = field_shift(field);
     }
 }
@@ -213,7 +211,7 @@ void store_shift(Job& job, const Accidental& acc, const VoiceNote& n, float x_in
     if (acc.record == 0)
         setbits(job, a.note_flags_3[n.v][n.j], nf3::kAccHShift, field);
     else
-        setbits(job, a.chord_w2[at(acc.record)], chord2::kAccHShift, field);
+        setbits(job, a.chord_w2[acc.record], chord2::kAccHShift, field);
 }
 
 // Places the accidentals of both notes together, left of the heads that
@@ -316,12 +314,12 @@ void arrange_voices(Job& job, const BarLayout& lay) {
         if (a.nvmx[iv] != 2) continue;
         int lower = a.ivmx[iv][1], upper = a.ivmx[iv][2];
         for (int e = 1; e <= a.event_count;) {
-            float t = a.event_time[at(e)];
+            float t = a.event_time[e];
             int last = e;
-            while (last + 1 <= a.event_count && std::fabs(a.event_time[at(last + 1)] - t) < kTol) ++last;
+            while (last + 1 <= a.event_count && std::fabs(a.event_time[last + 1] - t) < kTol) ++last;
             int lower_note = 0, upper_note = 0;
             for (int g = e; g <= last; ++g) {
-                int v = a.event_voice[at(g)], j = a.event_note[at(g)];
+                int v = a.event_voice[g], j = a.event_note[g];
                 if (btest(a.note_flags_5[v][j], nf5::kRest)) continue;
                 if (v == lower) lower_note = j;
                 if (v == upper) upper_note = j;
