@@ -45,7 +45,7 @@ void arrange_seconds(Job& job, int j, char stem, const Occupied& at) {
     std::uint32_t& f3 = a.note_flags_3[v][j];
     std::uint32_t& f5 = a.note_flags_5[v][j];
     if (btest(f5, nf5::kHeadRightR) || btest(f5, nf5::kHeadLeftE)) return;
-    auto record = [&](int level) -> std::uint32_t& { return a.chord_w1[static_cast<std::size_t>(at[static_cast<std::size_t>(level)])]; };
+    auto record = [&](int level) -> std::uint32_t& { return a.chord_w1[at[static_cast<std::size_t>(level)]]; };
     // Levels outside the occupancy table hold no head that could be marked.
     const int low = std::max(c.chord_low_level, 0);
     const int high = std::min(c.chord_high_level, static_cast<int>(at.size()) - 1);
@@ -114,12 +114,12 @@ void place_accidentals(Job& job, int j) {
         owner.push_back(0);
     }
     for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         if (!btest(w1, chord1::kHeadRight))
             heads.push_back({static_cast<float>(drawn_record_level(w1, f3, main_level)),
                              btest(w1, chord1::kHeadLeft) ? -1.0f : 0.0f});
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-        int field = igetbits(a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift);
+        int field = igetbits(a.chord_w2[k], chord2::kAccHShift);
         ChordAccidental r;
         r.level = record_level(w1);
         r.glyph = AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)};
@@ -134,7 +134,7 @@ void place_accidentals(Job& job, int j) {
     if (!btest(f3, nf3::kAccA_o)) crdaccs(job, heads, acc);
     for (std::size_t i = 0; i < acc.size(); ++i) {
         int k = owner[i];
-        if (k > 0) setbits(job, a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccRank, std::min(acc[i].rank, 7));
+        if (k > 0) setbits(job, a.chord_w2[k], chord2::kAccRank, std::min(acc[i].rank, 7));
         if (acc[i].manual || btest(f3, nf3::kAccA_o) || std::fabs(acc[i].x) < 0.025f) continue;
         if (acc[i].x < -5.35f) {
             console_empty(job);
@@ -144,7 +144,7 @@ void place_accidentals(Job& job, int j) {
         if (k == 0)
             setbits(job, f3, nf3::kAccHShift, shift_field(acc[i].x));
         else
-            setbits(job, a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift, shift_field(acc[i].x));
+            setbits(job, a.chord_w2[k], chord2::kAccHShift, shift_field(acc[i].x));
     }
 }
 
@@ -163,7 +163,7 @@ std::vector<DrawnHead> drawn_heads(const Job& job, int v, int j) {
     std::vector<DrawnHead> heads = {{drawn_main_level(f3, main_level), main_column}};
     if (!btest(f2, nf2::kHasChord)) return heads;
     for (int k = 1; k <= a.chord_count; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         if (record_note(w1) != j || chord_voice(w1) != v) continue;
         int column = btest(w1, chord1::kHeadLeft) ? -1 : (btest(w1, chord1::kHeadRight) ? 1 : 0);
         heads.push_back({drawn_record_level(w1, f3, main_level), column});
@@ -182,11 +182,11 @@ float accidental_reach_of(const Job& job, int v, int j) {
                 shift(igetbits(f3, nf3::kAccHShift));
     if (!btest(a.note_flags_2[v][j], nf2::kHasChord)) return reach;
     for (int k = 1; k <= a.chord_count; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         if (record_note(w1) != j || chord_voice(w1) != v) continue;
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
         reach = std::max(reach, accidental_reach(AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)}) -
-                                    shift(igetbits(a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift)));
+                                    shift(igetbits(a.chord_w2[k], chord2::kAccHShift)));
     }
     return reach;
 }
@@ -239,8 +239,8 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
     bool dotted = isdotted(job, v, j);
     bool double_dot = btest(a.note_flags_4[v][j], nf4::kDoubleDot);
     for (int k = c.chord_first; k <= c.chord_last && k >= 1; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-        std::uint32_t w2 = a.chord_w2[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
+        std::uint32_t w2 = a.chord_w2[k];
         int pitch = record_level(w1);
         int level = drawn_record_level(w1, f3, main_level);
         // The accidental stands at the note's own pitch, also where its
@@ -275,7 +275,7 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
                 macro += "p";
         }
         // Ornaments of the chord note come before its head, the arpeggio after it.
-        std::uint32_t w3 = a.chord_w3[static_cast<std::size_t>(k)];
+        std::uint32_t w3 = a.chord_w3[k];
         if (w3 != 0) {
             OrnamentNote orn;
             orn.voice = v;
@@ -296,7 +296,7 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
         text += macro + note;
         if (btest(w1, chord1::kArpeggio)) {
             ArpNote arp;
-            arp.time = a.event_time[static_cast<std::size_t>(job.p2bar.cur_event)];
+            arp.time = a.event_time[job.p2bar.cur_event];
             arp.voice = v;
             arp.note = j;
             arp.level = pitch;

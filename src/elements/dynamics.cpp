@@ -63,7 +63,7 @@ std::string macro_of(int code, bool ps) {
 const std::string* find_text(const Comdyn& d, int voice, int note, int nth) {
     int key = note * 16 + voice;
     for (int t = 1; t <= d.dyn_text_count; ++t)
-        if (d.dyn_text_key[static_cast<std::size_t>(t)] == key && --nth == 0) return &d.dyn_text[static_cast<std::size_t>(t)];
+        if (d.dyn_text_key[t] == key && --nth == 0) return &d.dyn_text[t];
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
     bool ps = job.comslur.tex_slurs == 0;
     std::vector<int> entries;
     for (int k = 1; k <= d.dyn_count; ++k) {
-        std::uint32_t w1 = d.dyn_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = d.dyn_w1[k];
         if (igetbits(w1, dyn1::kVoice) == (n.voice & 15) && igetbits(w1, dyn1::kNote) == n.note)
             entries.push_back(k);
     }
@@ -100,7 +100,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
 
     int texts = 0;
     for (std::size_t p = 0; p < entries.size(); ++p) {
-        auto k = static_cast<std::size_t>(entries[p]);
+        int k = entries[p];
         std::uint32_t w1 = d.dyn_w1[k], w2 = d.dyn_w2[k];
         int code = igetbits(w1, dyn1::kCode);
 
@@ -113,12 +113,12 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
         if (is_end(code, ps)) {
             x = kHairpinEndX;
             if (p + 1 < entries.size()) {
-                int next = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p + 1])], dyn1::kCode);
+                int next = igetbits(d.dyn_w1[entries[p + 1]], dyn1::kCode);
                 if (is_mark(next)) x = kLeftExtent[static_cast<std::size_t>(next)];
                 if (is_hairpin(next)) x = -0.3f;
             }
         } else if (is_start(code, ps) && p > 0) {
-            int prev = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p - 1])], dyn1::kCode);
+            int prev = igetbits(d.dyn_w1[entries[p - 1]], dyn1::kCode);
             if (is_mark(prev)) x = kRightExtent[static_cast<std::size_t>(prev)];
             if (is_hairpin(prev)) x = 0.3f;
         }
@@ -130,11 +130,11 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
         if (is_hairpin(code)) text += voice_arg(n.voice);
         int lower = 0;
         if (ps && is_start(code, ps)) {
-            d.ps_start_level[static_cast<std::size_t>(n.voice)] = level;
-            d.ps_start_offset[static_cast<std::size_t>(n.voice)] = offset;
+            d.ps_start_level[n.voice] = level;
+            d.ps_start_offset[n.voice] = offset;
             text += "{   }";
         } else if (ps && is_end(code, ps)) {
-            lower = std::min(level + offset, d.ps_start_level[static_cast<std::size_t>(n.voice)]);
+            lower = std::min(level + offset, d.ps_start_level[n.voice]);
             text += level_arg(lower);
         } else {
             text += level_arg(level + offset);
@@ -156,7 +156,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
         if (ps && is_end(code, ps)) {
             // The start gets the hairpin's level: write the bar so far, then
             // fill the placeholder of the nearest start of this voice.
-            int start_level = d.ps_start_offset[static_cast<std::size_t>(n.voice)] + lower;
+            int start_level = d.ps_start_offset[n.voice] + lower;
             end_line(job, line);
             std::string key = "cresc" + voice_arg(n.voice);
             if (!backfill(job, key + "{   }", key + level_arg(start_level))) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr float kTolerance = 0.001f;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A shift in note spacings: 2 decimals, as wide as its size needs.
@@ -31,7 +29,7 @@ std::string spacings(float x) {
 bool in_current_bar(const Job& job, int k) {
     const All& a = job.all;
     int b = a.bar_in_block;
-    int note = std::max(job.comfig.fig_note[at(k)], 1);
+    int note = std::max(job.comfig.fig_note[k], 1);
     return note > a.bar_end_note[1][b - 1] && note <= a.bar_end_note[1][b];
 }
 
@@ -40,14 +38,14 @@ bool in_current_bar(const Job& job, int k) {
 void write_between(Job& job, float from, float limit, float cursor, float gap, OutLine& line) {
     Comfig& f = job.comfig;
     for (int k = 1; k <= f.fig_count; ++k) {
-        if (f.fig_done[at(k)] || !in_current_bar(job, k)) continue;
-        float t = f.fig_time[at(k)];
+        if (f.fig_done[k] || !in_current_bar(job, k)) continue;
+        float t = f.fig_time[k];
         if (t < from || t >= limit) continue;
         float offset = gap > 0 ? (t - cursor) / gap : 0;
         std::string text;
         putfig(job, k, offset, text);
         addstr(job, text, line);
-        f.fig_done[at(k)] = 1;
+        f.fig_done[k] = 1;
     }
 }
 
@@ -69,7 +67,7 @@ std::string figure_chars(std::string_view figure) {
 }
 
 void putfig(Job& job, int k, float offset, std::string& text) {
-    std::string figure = trimmed(job.comfig.fig_text[at(k)]);
+    std::string figure = trimmed(job.comfig.fig_text[k]);
     bool shifted = std::fabs(offset) > 0.0001f;
     if (shifted) text += "\\off{" + spacings(offset) + "\\noteskip}";
     // A figure that starts with an extension line continues the previous one.

@@ -21,8 +21,6 @@ constexpr float kStep = 1.0f;               // units from one beamed grace note 
 constexpr float kAccidentalStep = 0.4f;     // more before a grace note with an accidental
 constexpr float kAfterOffsetHeads = 1.5f;   // an after-group starts this many noteheads right of its note
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 int nearest(float x) { return static_cast<int>(std::lround(x)); }
 
 // The number of a slur as TeX knows it.
@@ -48,7 +46,7 @@ float note_offset(const Comgrace& g, int k, int i) {
     float x = 0;
     for (int m = 2; m <= i; ++m) {
         x += kStep;
-        if (g.grace_accid[at(g.grace_first[at(k)] + m - 1)] != 0) x += kAccidentalStep;
+        if (g.grace_accid[g.grace_first[k] + m - 1] != 0) x += kAccidentalStep;
     }
     return x;
 }
@@ -60,11 +58,11 @@ struct Beam {
 
 // Least-squares beam over the levels of the group's notes.
 Beam fit_beam(const Comgrace& g, int k) {
-    int n = g.grace_notes[at(k)];
+    int n = g.grace_notes[k];
     float sx = 0, sy = 0, sxy = 0, sxx = 0;
     for (int i = 1; i <= n; ++i) {
         float x = note_offset(g, k, i);
-        float y = static_cast<float>(g.grace_level[at(g.grace_first[at(k)] + i - 1)]);
+        float y = static_cast<float>(g.grace_level[g.grace_first[k] + i - 1]);
         sx += x;
         sy += y;
         sxy += x * y;
@@ -87,8 +85,8 @@ std::string slope_text(int slope) {
 void slur_start(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int n = highest_free_slur(job);
-    bool up = g.grace_up[at(k)] != 0;
-    int level = g.grace_level[at(g.grace_first[at(k)])];
+    bool up = g.grace_up[k] != 0;
+    int level = g.grace_level[g.grace_first[k]];
     if (job.comslur.tex_slurs == 1) {
         text += (up ? "\\islurd" : "\\isluru") + tex_slur_number(n) + notefq(job, level, main.middle);
         return;
@@ -103,7 +101,7 @@ void slur_start(Job& job, int k, const GraceMain& main, TexPieces& text) {
 void slur_start_at_main(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
     int n = highest_free_slur(job);
-    bool up = g.grace_up[at(k)] != 0;
+    bool up = g.grace_up[k] != 0;
     int level = job.all.note_level[job.all.ivx][main.note];
     if (job.comslur.tex_slurs == 1)
         text += (up ? "\\islurd" : "\\isluru") + tex_slur_number(n) + notefq(job, level, main.middle);
@@ -114,8 +112,8 @@ void slur_start_at_main(Job& job, int k, const GraceMain& main, TexPieces& text)
 // ... and ends at the group's last note.
 void slur_end_after(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
-    int last = g.grace_level[at(g.grace_first[at(k)] + g.grace_notes[at(k)] - 1)];
-    grace_endslur(job, true, g.grace_up[at(k)] == 0, last, main.middle, text);
+    int last = g.grace_level[g.grace_first[k] + g.grace_notes[k] - 1];
+    grace_endslur(job, true, g.grace_up[k] == 0, last, main.middle, text);
 }
 
 void accidental(Job& job, int code, int level, int middle, TexPieces& text) {
@@ -126,15 +124,15 @@ void accidental(Job& job, int code, int level, int middle, TexPieces& text) {
 // One grace note, stem, flags and slash as the group asks.
 void single_note(Job& job, int k, int middle, TexPieces& text) {
     const Comgrace& g = job.comgrace;
-    int i = g.grace_first[at(k)];
-    int level = g.grace_level[at(i)];
-    accidental(job, g.grace_accid[at(i)], level, middle, text);
-    char dir = g.grace_up[at(k)] ? 'u' : 'l';
-    if (g.grace_slash[at(k)]) {
+    int i = g.grace_first[k];
+    int level = g.grace_level[i];
+    accidental(job, g.grace_accid[i], level, middle, text);
+    char dir = g.grace_up[k] ? 'u' : 'l';
+    if (g.grace_slash[k]) {
         text += std::string("\\grc") + dir + after_macro(job, level, middle) + "\\off{-\\noteskip}";
         return;
     }
-    int flags = g.grace_flags_m[at(k)];
+    int flags = g.grace_flags_m[k];
     text += (flags == 0 ? std::string("\\zq") : "\\zc" + std::string(static_cast<std::size_t>(flags - 1), 'c')) + dir +
             after_macro(job, level, middle);
 }
@@ -142,16 +140,16 @@ void single_note(Job& job, int k, int middle, TexPieces& text) {
 // The beamed notes from the group's first note on, ending where the last one stands.
 void beamed_notes(Job& job, int k, int middle, TexPieces& text) {
     const Comgrace& g = job.comgrace;
-    int n = g.grace_notes[at(k)];
-    char dir = g.grace_up[at(k)] ? 'u' : 'l';
+    int n = g.grace_notes[k];
+    char dir = g.grace_up[k] ? 'u' : 'l';
     for (int i = 1; i <= n; ++i) {
-        int idx = g.grace_first[at(k)] + i - 1;
+        int idx = g.grace_first[k] + i - 1;
         if (i > 1) {
             float step = (note_offset(g, k, i) - note_offset(g, k, i - 1)) * grace_size_unit(job, job.all.iv);
             text += "\\off{" + fmt_short1(step) + "pt}";
         }
-        accidental(job, g.grace_accid[at(idx)], g.grace_level[at(idx)], middle, text);
-        std::string note = "\\zqb0" + notefq(job, g.grace_level[at(idx)], middle);
+        accidental(job, g.grace_accid[idx], g.grace_level[idx], middle, text);
+        std::string note = "\\zqb0" + notefq(job, g.grace_level[idx], middle);
         text += i == n ? std::string("\\tb") + dir + "0" + note : note;
     }
 }
@@ -161,13 +159,13 @@ void beamed_notes(Job& job, int k, int middle, TexPieces& text) {
 int find_grace(const Job& job, int voice, int note, bool after) {
     const Comgrace& g = job.comgrace;
     for (int k = 1; k <= g.grace_count; ++k)
-        if (g.grace_voice[at(k)] == voice && g.grace_main[at(k)] == note && (g.grace_after[at(k)] != 0) == after)
+        if (g.grace_voice[k] == voice && g.grace_main[k] == note && (g.grace_after[k] != 0) == after)
             return k;
     return 0;
 }
 
 float grace_size_unit(const Job& job, int staff) {
-    bool small = staff >= 1 && staff <= kMaxStaves && job.p2opt.small_staff[at(staff)] == '0';
+    bool small = staff >= 1 && staff <= kMaxStaves && job.p2opt.small_staff[staff] == '0';
     return job.p2bar.notehead_width_pt * (small ? 1.0f : 0.8f);
 }
 
@@ -175,10 +173,10 @@ float grace_left_shift(const Job& job, int k, float accidental_room) {
     const Comgrace& g = job.comgrace;
     int staff = job.all.iv;
     float u = grace_size_unit(job, staff);
-    float width = note_offset(g, k, g.grace_notes[at(k)]) + 1.0f;  // the last note's head included
+    float width = note_offset(g, k, g.grace_notes[k]) + 1.0f;  // the last note's head included
     float shift = (width + kClearance) * u;
     if (accidental_room > 0) shift += std::max(1.0f, accidental_room) * job.p2bar.notehead_width_pt;
-    shift += g.grace_shift[at(k)] * job.p2bar.notehead_width_pt;
+    shift += g.grace_shift[k] * job.p2bar.notehead_width_pt;
     return shift;
 }
 
@@ -187,7 +185,7 @@ float grace_room_before(const Job& job, int k, float accidental_room) {
     float head = job.p2bar.notehead_width_pt;
     if (head <= 0) return 0;
     float room = grace_left_shift(job, k, accidental_room);
-    if (g.grace_accid[at(g.grace_first[at(k)])] != 0) room += 0.5f * grace_size_unit(job, job.all.iv) + 0.5f * head;
+    if (g.grace_accid[g.grace_first[k]] != 0) room += 0.5f * grace_size_unit(job, job.all.iv) + 0.5f * head;
     return room / head;
 }
 
@@ -196,8 +194,8 @@ float grace_room_after(const Job& job, int k) {
     float head = job.p2bar.notehead_width_pt;
     if (head <= 0) return 0;
     float u = grace_size_unit(job, job.all.iv) / head;
-    float start = kAfterOffsetHeads + (g.grace_notes[at(k)] > 1 ? g.grace_shift[at(k)] : 0.0f);
-    return start + (note_offset(g, k, g.grace_notes[at(k)]) + 1.0f) * u;
+    float start = kAfterOffsetHeads + (g.grace_notes[k] > 1 ? g.grace_shift[k] : 0.0f);
+    return start + (note_offset(g, k, g.grace_notes[k]) + 1.0f) * u;
 }
 
 int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, float& space_after_pt) {
@@ -215,7 +213,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     // A slur from the main note to a group after it starts at the main note,
     // before the group moves away from it (a group at the bar end is too far
     // from its note for one).
-    bool after_slur = place == GracePlace::AfterNote && g.grace_slur[at(k)] != 0;
+    bool after_slur = place == GracePlace::AfterNote && g.grace_slur[k] != 0;
     TexPieces slur_from_main;
     if (after_slur) slur_start_at_main(job, k, main, slur_from_main);
 
@@ -229,11 +227,11 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     if (before_group != fresh) correction = "\\advance\\transpose" + fmt_int(7 * (fresh - before_group)) + " ";
     octave = fresh;
 
-    bool before_slur = !after && g.grace_slur[at(k)] != 0;
+    bool before_slur = !after && g.grace_slur[k] != 0;
     // Only a group before its note keeps clear of the note's accidental.
     float clear_accidental = place == GracePlace::BeforeNote ? main.accidental_room : 0.0f;
 
-    if (g.grace_notes[at(k)] == 1) {
+    if (g.grace_notes[k] == 1) {
         // Inside a TeX group: the octave marks written in it end with it.
         TexPieces body;
         body += correction;
@@ -246,8 +244,8 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
                 text += "\\sk";
             }
             text += "\\gaft{1.5}{";
-            int i = g.grace_first[at(k)];
-            space_after_pt = (1.3333f + (g.grace_accid[at(i)] != 0 ? 0.5f : 0.0f)) * u;
+            int i = g.grace_first[k];
+            space_after_pt = (1.3333f + (g.grace_accid[i] != 0 ? 0.5f : 0.0f)) * u;
         } else {
             int s = nearest(grace_left_shift(job, k, clear_accidental));
             if (s > 99) too_wide(job);
@@ -263,10 +261,10 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     }
 
     Beam beam = fit_beam(g, k);
-    float span = note_offset(g, k, g.grace_notes[at(k)]) * u;  // first to last note
+    float span = note_offset(g, k, g.grace_notes[k]) * u;  // first to last note
     float start = 0;  // the group's first note relative to the main note (or the bar line)
     if (place == GracePlace::AfterNote) {
-        start = kAfterOffsetHeads * job.p2bar.notehead_width_pt + g.grace_shift[at(k)] * job.p2bar.notehead_width_pt;
+        start = kAfterOffsetHeads * job.p2bar.notehead_width_pt + g.grace_shift[k] * job.p2bar.notehead_width_pt;
         if (start > 99.9f) too_wide(job);
         text += "\\bsk";
         for (std::string& piece : slur_from_main.items) text += std::move(piece);
@@ -279,8 +277,8 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
         text += correction;
         text += "\\settiny\\off{-" + fmt_f(shift, 4, 1) + "pt}";
     }
-    char dir = g.grace_up[at(k)] ? 'u' : 'l';
-    int extra = std::max(0, g.grace_flags_m[at(k)] - 1);
+    char dir = g.grace_up[k] ? 'u' : 'l';
+    int extra = std::max(0, g.grace_flags_m[k] - 1);
     text += "\\ib" + std::string(static_cast<std::size_t>(extra), 'b') + dir + "0" +
             notefq(job, beam.start_level, main.middle) + slope_text(beam.slope);
     if (before_slur) slur_start(job, k, main, text);
@@ -302,9 +300,9 @@ void grace_endslur(Job& job, bool main_stem_up, bool grace_stems_down, int level
 
 void grace_slur_to_main(Job& job, int k, const GraceMain& main, TexPieces& text) {
     const Comgrace& g = job.comgrace;
-    if (k < 1 || k > g.grace_count || g.grace_after[at(k)] != 0 || g.grace_slur[at(k)] == 0) return;
+    if (k < 1 || k > g.grace_count || g.grace_after[k] != 0 || g.grace_slur[k] == 0) return;
     int level = job.all.note_level[job.all.ivx][main.note];
-    grace_endslur(job, main.stem == 'u' || main.spacing_dur > 63, g.grace_up[at(k)] == 0, level, main.middle, text);
+    grace_endslur(job, main.stem == 'u' || main.spacing_dur > 63, g.grace_up[k] == 0, level, main.middle, text);
     job.comslur.slur_busy &= ~(1u << job.comslur.slur_current);
 }
 

@@ -35,13 +35,13 @@ std::string small_arg(int v) {
 bool find_orn_shift(const Job& job, const OrnamentNote& n, int bit, int& vshift, float& hshift, bool& hgiven) {
     const Comtrill& t = job.comtrill;
     for (int k = 1; k <= t.orn_shift_count; ++k) {
-        std::uint32_t w = t.orn_shift_word[static_cast<std::size_t>(k)];
+        std::uint32_t w = t.orn_shift_word[k];
         if (igetbits(w, ornshift::kNote) != n.note || igetbits(w, ornshift::kVoice) != (n.voice & 15) ||
             btest(w, ornshift::kChordNote) != n.chord_note || igetbits(w, ornshift::kOrnBit) != bit)
             continue;
         vshift = igetbits(w, ornshift::kVShift) - 32;
         hgiven = btest(w, ornshift::kHGiven);
-        hshift = t.orn_shift_h[static_cast<std::size_t>(k)];
+        hshift = t.orn_shift_h[k];
         return true;
     }
     return false;
@@ -67,7 +67,7 @@ std::string macro_of(int bit, std::uint32_t orn, int dur, char side, int vshift)
 
 bool next_ornament_height(Job& job, int v, int& height) {
     VoiceBeam& b = job.combeam.voice[static_cast<std::size_t>(v)];
-    int& taken = job.comtrill.orn_height_taken[static_cast<std::size_t>(v)];
+    int& taken = job.comtrill.orn_height_taken[v];
     if (taken >= b.orn_height_count) {
         taken = 0;
         return false;
@@ -88,7 +88,7 @@ namespace {
 int find_trill(const Job& job, int voice, int note) {
     const Comtrill& t = job.comtrill;
     for (int k = 1; k <= t.trill_count; ++k)
-        if (t.trill_voice[static_cast<std::size_t>(k)] == voice && t.trill_note[static_cast<std::size_t>(k)] == note)
+        if (t.trill_voice[k] == voice && t.trill_note[k] == note)
             return k;
     return 0;
 }
@@ -100,11 +100,10 @@ int trill_line_over(const Job& job, int voice, int note) {
     const Comtrill& t = job.comtrill;
     int highest = 0;
     for (int k = 1; k <= t.trill_count; ++k) {
-        auto kk = static_cast<std::size_t>(k);
-        int from = t.trill_note[kk];
-        if (t.trill_voice[kk] != voice || from >= note || t.trill_len[kk] < 0.01f) continue;
-        if (static_cast<float>(note - from) > t.trill_len[kk] + kTolerance) continue;
-        highest = std::max(highest, t.trill_drawn_level[kk]);
+        int from = t.trill_note[k];
+        if (t.trill_voice[k] != voice || from >= note || t.trill_len[k] < 0.01f) continue;
+        if (static_cast<float>(note - from) > t.trill_len[k] + kTolerance) continue;
+        highest = std::max(highest, t.trill_drawn_level[k]);
     }
     return highest;
 }
@@ -118,7 +117,7 @@ void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string
         console_line(job, "Problem in dotrill.  Call Dr. Zam");
         stop1(job);
     }
-    float len = t.trill_len[static_cast<std::size_t>(found)];
+    float len = t.trill_len[found];
     if (len < 0.01f) {
         // No extension line: the trill sign alone.
         text += "\\zcharnote" + note_text + "{\\ppff tr}";
@@ -205,7 +204,7 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
         std::string piece;
         if (trill) {
             dotrill(job, n.voice, n.note, n.orn, note, piece);
-            if (!n.chord_note) job.comtrill.trill_drawn_level[static_cast<std::size_t>(find_trill(job, n.voice, n.note))] = level;
+            if (!n.chord_note) job.comtrill.trill_drawn_level[find_trill(job, n.voice, n.note)] = level;
         } else
             piece = macro_of(bit, n.orn, n.dur, side, vshift) + note;
         if (hgiven && hshift != 0) piece = "\\roffset{" + fmt_short1(hshift) + "}{" + piece + "}";
@@ -262,12 +261,12 @@ std::string putarp_text(Job& job, const ArpNote& n) {
     Comarp& r = job.comarp;
     int open = 0;
     for (int k = 1; k <= r.arp_pending_count && open == 0; ++k)
-        if (std::fabs(n.time - r.arp_time[static_cast<std::size_t>(k)]) < kTolerance) open = k;
+        if (std::fabs(n.time - r.arp_time[k]) < kTolerance) open = k;
     if (open == 0) {
         // A new arpeggio: its first note waits for the other end.
         int slot = 0;
         for (int k = 1; k <= r.arp_pending_count && slot == 0; ++k)
-            if (r.arp_time[static_cast<std::size_t>(k)] < 0) slot = k;
+            if (r.arp_time[k] < 0) slot = k;
         if (slot == 0) {
             if (r.arp_pending_count >= kMaxPendingArpeggios) {
                 console_empty(job);
@@ -278,7 +277,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
             }
             slot = ++r.arp_pending_count;
         }
-        auto k = static_cast<std::size_t>(slot);
+        int k = slot;
         r.arp_time[k] = n.time + 0.0005f;
         r.arp_voice[k] = n.voice;
         r.arp_note[k] = n.note;
@@ -287,7 +286,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
         r.arp_room[k] = n.accidental_room;
         return "";
     }
-    auto k = static_cast<std::size_t>(open);
+    int k = open;
     int l1 = r.arp_level[k], m1 = r.arp_mid[k];
     int s = 0, d = 0;
     if (n.voice == r.arp_voice[k]) {
@@ -301,9 +300,8 @@ std::string putarp_text(Job& job, const ArpNote& n) {
     std::string text;
     bool shifted = false;
     for (int i = 1; i <= r.arp_shift_count && !shifted; ++i) {
-        auto ii = static_cast<std::size_t>(i);
-        if (r.arp_shift_voice[ii] == r.arp_voice[k] && r.arp_shift_note[ii] == r.arp_note[k]) {
-            text += "\\loffset{" + fmt_f(std::fabs(r.arp_shift[ii]), 3, 1) + "}{";
+        if (r.arp_shift_voice[i] == r.arp_voice[k] && r.arp_shift_note[i] == r.arp_note[k]) {
+            text += "\\loffset{" + fmt_f(std::fabs(r.arp_shift[i]), 3, 1) + "}{";
             shifted = true;
         }
     }
@@ -335,7 +333,7 @@ void main_note_arpeggio(Job& job, int j, OutLine& line) {
     if (!btest(a.note_orn[v][j], norn::kArpeggio)) return;
     ArpNote n;
     int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
-    n.time = a.event_time[static_cast<std::size_t>(e)];
+    n.time = a.event_time[e];
     n.voice = v;
     n.note = j;
     n.level = a.note_level[v][j];
@@ -350,7 +348,7 @@ ChordMarks chkarp(const Job& job, int j) {
     ChordMarks m;
     bool inside = false;
     for (int k = 1; k <= a.chord_count; ++k) {
-        std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
+        std::uint32_t w1 = a.chord_w1[k];
         bool ours = igetbits(w1, chord1::kMainNote) == j && chord_voice(w1) == v;
         if (!ours) {
             if (inside) break;  // the chord's records are consecutive
@@ -370,13 +368,13 @@ void putcb(Job& job, int voice, int note, OutLine& line) {
     int key = note * 16 + voice;
     int found = 0;
     for (int k = 1; k <= cb.cb_count && found == 0; ++k)
-        if (cb.cb_key[static_cast<std::size_t>(k)] == key) found = k;
+        if (cb.cb_key[k] == key) found = k;
     if (found == 0) {
         console_line(job, "Error in putbc, Call Dr. Zam");
         log_line(job, "Error in putbc, Call Dr. Zam");
         stop1(job);
     }
-    std::uint32_t w = cb.cb_word[static_cast<std::size_t>(found)];
+    std::uint32_t w = cb.cb_word[found];
     std::string text = btest(w, cbword::kBreath) ? "\\pbreath" : "\\pcaesura";
     int vfield = igetbits(w, cbword::kVOffset);
     text += small_arg(vfield == 0 ? 0 : vfield - 32);
@@ -438,7 +436,7 @@ void putshft(Job& job, int j, bool start, OutLine& line) {
         console_line(job, "Problem finding the user shift of a note");
         stop1(job);
     }
-    float x = u.udsp_value[v][static_cast<std::size_t>(entry)];
+    float x = u.udsp_value[v][entry];
     float value = static_cast<float>(static_cast<int>(std::fabs(x) * 10 + 0.5f)) / 10;
     if (x < 0) value = -value;
     if (!start) value = -value;
