@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bar/beamgroup.h"
 #include "bar/notex.h"
 #include "common/bits.h"
 #include "common/format.h"

@@ -12,6 +12,7 @@
 #include "elements/accidentals.h"
 #include "elements/chords.h"
 #include "elements/grace.h"
+#include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"

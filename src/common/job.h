@@ -8,28 +8,25 @@
 #include <utility>
 #include <vector>
 
-#include "bar/beamgroup.h"
-#include "bar/beams.h"
-#include "common/io.h"
+#include "bar/bar_records.h"
 #include "common/limits.h"
 #include "common/scratch.h"
-#include "input/store.h"
-#include "language/header.h"
-#include "language/macros.h"
+#include "elements/element_records.h"
+#include "input/store_records.h"
+#include "language/header_records.h"
+#include "language/macro_records.h"
 #include "language/notestore.h"
-#include "language/pass2_records.h"
 #include "language/pass1_state.h"
+#include "language/pass2_records.h"
 #include "midi/midi_records.h"
-#include "musicxml/musicxml.h"
+#include "musicxml/export_records.h"
 #include "pass1/layout.h"
-#include "bar/bar.h"
-#include "elements/chords.h"
-#include "elements/slurs.h"
-#include "pass2/finalcopy.h"
-#include "pass2/zuvb.h"
+#include "pass2/driver_records.h"
 #include "pass2/pass2_state.h"
 
 namespace zuv {
+
+class Io;
 
 struct Job {
     explicit Job(Io& io_) : io(io_) {}

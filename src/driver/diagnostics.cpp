@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "common/text.h"

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/optimiser.h"
 #include "driver/outputs.h"
-#include "midi/midi_records.h"
+#include "input/store.h"
+#include "midi/midi_defaults.h"
 #include "midi/writer.h"
 #include "musicxml/musicxml.h"
 #include "pass1/zuva.h"

@@ -1,5 +1,6 @@
 #include "driver/outputs.h"
 
+#include "common/io.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 
 namespace zuv {
 

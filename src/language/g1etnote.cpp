@@ -8,6 +8,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 #include "language/macros.h"
 #include "language/pass1_util.h"
 #include "language/symbols1.h"

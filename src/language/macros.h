@@ -6,33 +6,12 @@
 #include <string>
 
 #include "common/limits.h"
+#include "language/macro_records.h"
 
 namespace zuv {
 
 struct Job;
 struct Scanner;
-
-// Shared record `commac` (both passes).
-struct Commac {
-    int macro_id = 0;
-    int macro_recording = 0;
-    int macro_playing = 0;
-    std::uint32_t macro_recorded_mask = 0;
-    int macro_saved_col = 0;
-    std::string macro_saved_line = std::string(kLineLen, ' ');
-    int macro_play_ended = 0;
-};
-
-// Shared record `c1ommac`: positions in the input store, per macro 1..20.
-struct C1ommac {
-    std::array<int, kMaxMacros + 1> macro_start_pos{};
-    std::array<int, kMaxMacros + 1> macro_start_line{};
-    std::array<int, kMaxMacros + 1> macro_start_col{};
-    std::array<int, kMaxMacros + 1> macro_end_pos{};
-    std::array<int, kMaxMacros + 1> macro_end_line{};
-    int macro_play_line = 0;
-    int macro_play_base = 0;
-};
 
 // Delivers the next line of the macro being played into line; when playback
 // has passed the macro's end, clears macro_playing, sets macro_play_ended and

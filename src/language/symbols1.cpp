@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"

@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "midi/midi_defaults.h"
 #include "midi/writer.h"
 
 namespace zuv {

@@ -120,12 +120,4 @@ struct Commidi {
     std::array<std::array<bool, kMidiTrackSlots>, kMaxMacros + 1> macro_from_empty{};
 };
 
-// The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,
-// balance 64, transposition 0, no second voice.
-void midi_defaults(Commidi& m);
-
-// Empties the tracks and resets the clocks, macros and per-track note state:
-// each run of pass 2 collects the events afresh. Settings and channels stay.
-void midi_reset_events(Commidi& m);
-
 }  // namespace zuv

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/paths.h"
 #include "common/reset.h"

@@ -6,6 +6,7 @@
 #include "bar/bar.h"
 #include "bar/beams.h"
 #include "bar/beamgroup.h"
+#include "bar/room.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 #include "common/bits.h"

@@ -1,6 +1,7 @@
 // The error display's exact layout on the console, in the log and in zuvaerr.dat.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "elements/chords.h"
 
