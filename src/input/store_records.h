@@ -10,7 +10,11 @@
 
 namespace zuv {
 
-// Shared record `inbuff`.
+// Shared record `inbuff`: the input store. Every line of the input file and
+// of its include files that is not a comment, back to back without trailing
+// blanks, with each line's length and origin; loaded once by the driver,
+// read line by line by both passes (store_pos and store_line_next are each
+// pass's place in it).
 struct Inbuff {
     int store_pos = 0;         // characters consumed so far (while loading: stored so far)
     int store_line_next = 1;   // index (from 1) of the next line to hand out

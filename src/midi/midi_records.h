@@ -78,6 +78,10 @@ struct MidiTrack {
     std::array<int, kMidiSegments + 1> seg_end{};
 };
 
+// Shared record `commidi`: the MIDI settings of the run (the MIDI commands
+// set them as pass 2 reads them; pass 1 only checks them) and the events
+// that pass 2 collects track by track while it writes the bars; the MIDI
+// writer turns them into <job>.mid.
 struct Commidi {
     int midi_on = 0;        // the input holds MIDI commands
     int midi_gap = 10;      // ticks between a note's end and the next note

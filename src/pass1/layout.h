@@ -16,10 +16,13 @@ struct C1omnotes {
     std::array<int, kMaxBars + 2> bar_space_start{};  // first entry of bar b; b+1: one past its last
 };
 
-// Shared record `linecom`.
+// Shared record `linecom`: what the spacing of a bar leaves for the line
+// layout. makeabar starts both at each bar and every spacing segment adds to
+// them; the pass-1 layout reads them when it fills the bar's width and the
+// spacing function of a system.
 struct Linecom {
-    std::array<float, kMaxBars + 2> bar_min_dur{};
-    float bar_elemskips = 0;
+    std::array<float, kMaxBars + 2> bar_min_dur{};  // shortest unsqueezed gap of each bar, 64ths (1000: none)
+    float bar_elemskips = 0;                        // elemskips of the bar being spaced so far
 };
 
 // Shared record `comeon`: the spacing function of the current system.
