@@ -48,8 +48,7 @@ int staff_of_voice(Job& job, int v) {
     if (v <= a.staff_count) return v;
     for (int iv = 1; iv <= a.staff_count; ++iv)
         if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == v) return iv;
-    console_line(job, "Trouble finding iv!, ivx,nvmx,ivmx:");
-    stop1(job);
+    console_line_and_stop(job, "Trouble finding iv!, ivx,nvmx,ivmx:");
 }
 
 // Keyboard rests: a rest of a two-voice staff moved clear of the other voice.
@@ -131,8 +130,7 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
     while (k <= g.lit_count && !(g.lit_voice[static_cast<std::size_t>(k)] == v && g.lit_note[static_cast<std::size_t>(k)] == j))
         ++k;
     if (k > g.lit_count) {
-        console_line(job, "Problem finding index for literal string");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding index for literal string");
     }
     const std::string& text = g.lit_text[static_cast<std::size_t>(k)];
     if (text.size() <= 40) {

@@ -145,8 +145,7 @@ int own_beam_number(const Job& job) {
 
 [[noreturn]] void internal_error(Job& job, const char* routine) {
     console_empty(job);
-    console_line(job, std::string("(Error in ") + routine + ", send source to Dr. Zam)");
-    stop1(job);
+    console_line_and_stop(job, std::string("(Error in ") + routine + ", send source to Dr. Zam)");
 }
 
 // A note of an xtuplet whose beam is not drawn, written as a single note.

@@ -32,8 +32,7 @@ std::string job_name_from_args(Job& job, const std::vector<std::string>& args) {
         return line;
     }
     if (args.size() == 2 && args[0] != "-o") {
-        console_line(job, "Illegal option on command line");
-        stop1(job);
+        console_line_and_stop(job, "Illegal option on command line");
     }
     // "-o" first: the job name follows it, whatever comes after.
     if (args.size() >= 2 && args[0] == "-o") {
@@ -124,12 +123,10 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     std::string name = trimmed(given);
     name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     if (name.empty()) {
-        console_line(job, "No was jobname entered. Try again.");
-        stop1(job);
+        console_line_and_stop(job, "No was jobname entered. Try again.");
     }
     if (static_cast<int>(name.size()) > kMaxJobName) {
-        console_line(job, "Jobname is too long. Try again.");
-        stop1(job);
+        console_line_and_stop(job, "Jobname is too long. Try again.");
     }
     name = trimmed(without_extension(name));
     job.job_name = name;
@@ -142,18 +139,15 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     } else if (job.io.file_exists(upper)) {
         job.input_file = upper;
     } else {
-        console_line(job, "Cannot find file " + padded(lower, 47));
-        stop1(job);
+        console_line_and_stop(job, "Cannot find file " + padded(lower, 47));
     }
 
     job.log_path = name + ".zul";
     if (job.io.path_kind(job.log_path) == Io::PathKind::read_only_file) {
-        console_line(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
-        stop1(job);
+        console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
     }
     if (!job.io.write_file(job.log_path, "")) {
-        console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
-        stop1(job);
+        console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
     }
     job.log_open = true;
     printl(job, "This is eZUV, Version " + job.version + ", " + job.date);
@@ -161,8 +155,7 @@ int run(Job& job, const std::vector<std::string>& all_args) {
 
     std::string contents;
     if (!job.io.read_file(job.input_file, contents)) {
-        printl(job, "Cannot read file " + job.input_file);
-        stop1(job);
+        printl_and_stop(job, "Cannot read file " + job.input_file);
     }
     load_store(job, contents);
 

@@ -209,8 +209,7 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
     }
     if (automatic.empty()) return;
     if (start.bands.front().hi != -kSentinel || start.bands.back().lo != kSentinel) {
-        console_line(job, "Ugh0! in crdaccs");
-        stop1(job);
+        console_line_and_stop(job, "Ugh0! in crdaccs");
     }
     bool in_the_way = automatic.size() != acc.size();
     for (const ChordHead& h : heads) in_the_way = in_the_way || h.left < 0;
@@ -238,8 +237,7 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
         } while (std::next_permutation(positions.begin(), positions.end()));
     }
     if (best.size() != automatic.size()) {
-        console_line(job, "Oops2!");
-        stop1(job);
+        console_line_and_stop(job, "Oops2!");
     }
     place_in_order(start, acc, best);
 }

@@ -203,8 +203,7 @@ void precrd(Job& job, int j, char stem) {
         }
     }
     if (c.chord_first == 0) {
-        console_line(job, "Failed to find first chord note. Send source to Dr. Zam!");
-        stop1(job);
+        console_line_and_stop(job, "Failed to find first chord note. Send source to Dr. Zam!");
     }
     int main_level = a.note_level[v][j];
     c.chord_low_level = c.chord_high_level = main_level;

@@ -142,8 +142,7 @@ void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string
     const Comtrill& t = job.comtrill;
     int found = find_trill(job, voice, note);
     if (found == 0) {
-        console_line(job, "Problem in dotrill.  Call Dr. Zam");
-        stop1(job);
+        console_line_and_stop(job, "Problem in dotrill.  Call Dr. Zam");
     }
     float len = t.trill_len[static_cast<std::size_t>(found)];
     if (len < 0.01f) {
@@ -459,8 +458,7 @@ void putshft(Job& job, int j, bool start, OutLine& line) {
     }
     const Comudsp& u = job.comudsp;
     if (entry < 1 || entry > u.udsp_count[v]) {
-        console_line(job, "Problem finding the user shift of a note");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding the user shift of a note");
     }
     float x = u.udsp_value[v][static_cast<std::size_t>(entry)];
     float value = static_cast<float>(static_cast<int>(std::fabs(x) * 10 + 0.5f)) / 10;
@@ -494,8 +492,7 @@ void main_note_dot_shift(Job& job, int j, OutLine& line) {
     int k = 0;
     for (int i = 1; i <= j; ++i) k += btest(a.note_flags_5[v][i], nf5::kDotShifted);
     if (k > a.dot_shift_count[v]) {
-        console_line(job, "Problem finding the dot shift of a note");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding the dot shift of a note");
     }
     dotmov(job, a.dot_shift_x[v][k], a.dot_shift_y[v][k], btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? 1 : 0,
            line);

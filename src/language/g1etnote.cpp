@@ -103,8 +103,7 @@ void close_last_line(Job& job, char last) {
     int len = lenstr(sc.line, kLineLen);
     if (k < 1 || len + 2 > kLineLen || s.store_line_len[k] + 2 > kLineLen ||
         static_cast<int>(s.store_text.size()) + 2 > kMaxStoreChars) {
-        printl(job, "The last input line has no room for the missing \"/\"; end the input with \"/\"");
-        stop1(job);
+        printl_and_stop(job, "The last input line has no room for the missing \"/\"; end the input with \"/\"");
     }
     s.store_text.insert(static_cast<std::size_t>(s.line_start(k) + s.store_line_len[k]), " /");
     s.store_line_len[k] += 2;

@@ -759,8 +759,7 @@ void g1et_beam_start(Job& job) {
             warn1(job, column(job), "After \"[\", digits must now be preceeded by \"+\" or \"-\"!");
             console_line(job, "You will have to edit older sources to meet this rqmt,");
             console_line(job, "but it was needed to allow 2-digit height adjustments.");
-            console_line(job, "Sorry for the inconvenience.  --The Management");
-            stop1(job);
+            console_line_and_stop(job, "Sorry for the inconvenience.  --The Management");
         } else {
             err1(job, column(job), "Illegal character after [!");
         }

@@ -269,8 +269,7 @@ void system_start(Run& r, int b) {
             if (btest(f4, nf4::kRightRepeat)) ending = 2;
             if (ending < 0) {
                 console_empty(job);
-                console_line(job, "Illegal end symbol before \"/\"");
-                stop1(job);
+                console_line_and_stop(job, "Illegal end symbol before \"/\"");
             }
             d.bar_end_state = 'E';
             if (opt.movement_continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
@@ -577,8 +576,7 @@ void bar_lines(Run& r, bool first_of_system) {
             case 'b': case 'E': break;
             default:
                 console_empty(job);
-                console_line(job, std::string("Illegal symbol with \"R\" at end of input block:") + d.bar_end_state);
-                stop1(job);
+                console_line_and_stop(job, std::string("Illegal symbol with \"R\" at end of input block:") + d.bar_end_state);
         }
         d.bar_end_state = 'E';
     }
