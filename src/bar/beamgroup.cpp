@@ -14,6 +14,10 @@ namespace zuv {
 
 namespace {
 
+// Position x of a beam group, and positions p..q, as bits of a mask.
+std::uint64_t bit(int x) { return std::uint64_t{1} << x; }
+std::uint64_t span(int p, int q) { return ((std::uint64_t{2} << q) - 1) & ~(bit(p) - 1); }
+
 constexpr float kTol = 0.001f;
 
 // Beam pattern tables: (first, last) in 32nds of a beam group, E = eighths only.
@@ -510,14 +514,6 @@ void logbeam(Job& job, int n, int first, int last) {
     }
     a.beam_dir[v][k] = dir;
 }
-
-namespace {
-
-// Position x of a beam group, and positions p..q, as bits of a mask.
-std::uint64_t bit(int x) { return std::uint64_t{1} << x; }
-std::uint64_t span(int p, int q) { return ((std::uint64_t{2} << q) - 1) & ~(bit(p) - 1); }
-
-}  // namespace
 
 void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& excluded) {
     All& a = job.all;

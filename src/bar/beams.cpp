@@ -366,6 +366,19 @@ float pair_slope(const Combeam& cb, const All& a, int v) {
     return big;
 }
 
+// Direction letter and beam number of the current beam's notes. A beam that
+// jumped here from another voice keeps that voice's number; its notes lie on
+// the other side of the beam, so they take the opposite letter.
+void beam_identity(Job& job, char& dir, int& number) {
+    const Combeam& cb = job.combeam;
+    dir = beam_dir(job);
+    number = own_beam_number(job);
+    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
+        number = cb.jump_beam_number;
+        dir = opposite(cb.jump_beam_dir);
+    }
+}
+
 }  // namespace
 
 void start_bar_beams(Job& job, int voice) {
@@ -726,23 +739,6 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     figure_depth(job, f, m);
     ornament_heights(job, f, m);
 }
-
-namespace {
-
-// Direction letter and beam number of the current beam's notes. A beam that
-// jumped here from another voice keeps that voice's number; its notes lie on
-// the other side of the beam, so they take the opposite letter.
-void beam_identity(Job& job, char& dir, int& number) {
-    const Combeam& cb = job.combeam;
-    dir = beam_dir(job);
-    number = own_beam_number(job);
-    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
-        number = cb.jump_beam_number;
-        dir = opposite(cb.jump_beam_dir);
-    }
-}
-
-}  // namespace
 
 void beamn1(Job& job, std::string& text) {
     All& a = job.all;

@@ -59,30 +59,6 @@ std::vector<AccSegment> outline(const AccGlyph& g, bool right) {
     return out;
 }
 
-}  // namespace
-
-int iacctbl(int code) {
-    switch (code) {
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 3;
-        case 5: return 4;
-        case 6: return 5;
-        default: return 0;
-    }
-}
-
-std::vector<AccSegment> segar(const AccGlyph& g) { return outline(g, true); }
-std::vector<AccSegment> segal(const AccGlyph& g) { return outline(g, false); }
-
-float accidental_reach(const AccGlyph& g) {
-    float reach = 0;
-    for (const AccSegment& s : segal(g)) reach = std::max(reach, -s.x);
-    return reach;
-}
-
-namespace {
-
 // A band of ink of the outline search: its levels, its extent across and
 // the clearance an accidental keeps from it.
 struct Band {
@@ -191,6 +167,26 @@ float place_in_order(const Outline& start, std::vector<ChordAccidental>& acc, co
 }
 
 }  // namespace
+
+int iacctbl(int code) {
+    switch (code) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 3;
+        case 5: return 4;
+        case 6: return 5;
+        default: return 0;
+    }
+}
+
+std::vector<AccSegment> segar(const AccGlyph& g) { return outline(g, true); }
+std::vector<AccSegment> segal(const AccGlyph& g) { return outline(g, false); }
+
+float accidental_reach(const AccGlyph& g) {
+    float reach = 0;
+    for (const AccSegment& s : segal(g)) reach = std::max(reach, -s.x);
+    return reach;
+}
 
 void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& acc) {
     // Ranks from the top, and the automatic ones from the top down.

@@ -25,10 +25,6 @@ int record_accid(std::uint32_t w1) {
     return igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
 }
 
-}  // namespace
-
-namespace {
-
 using Occupied = std::array<int, 130>;  // per level: 0 free, -1 the main note, k a chord record
 
 // Seconds: adjacent levels cannot share the stem's column. With the stem up

@@ -123,6 +123,32 @@ float number_value(Job& job, const Scanner& sc, const std::string& text) {
     return static_cast<float>(v);
 }
 
+// One compact meter code: a digit d, "o" (1), or "1" and a digit d (10 + d).
+bool meter_code(Job& job, Scanner& sc, int& value, bool allow_minus) {
+    char c = ' ';
+    scan_char(job, sc, c);
+    if (allow_minus && c == '-') {
+        scan_char(job, sc, c);
+        if (!is_digit(c)) return false;
+        value = -(c - '0');
+        return true;
+    }
+    if (c == 'o') {
+        value = 1;
+        return true;
+    }
+    if (!is_digit(c)) return false;
+    if (c == '1') {
+        // A leading "1" always starts a two-digit code.
+        scan_char(job, sc, c);
+        if (!is_digit(c)) return false;
+        value = 10 + (c - '0');
+        return true;
+    }
+    value = c - '0';
+    return true;
+}
+
 }  // namespace
 
 void readnum(Job& job, Scanner& sc, char& ch, float& value) {
@@ -187,36 +213,6 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
     if (text.empty()) missing_number(job, sc, col(sc.line, sc.column));
     return number_value(job, sc, text);
 }
-
-namespace {
-
-// One compact meter code: a digit d, "o" (1), or "1" and a digit d (10 + d).
-bool meter_code(Job& job, Scanner& sc, int& value, bool allow_minus) {
-    char c = ' ';
-    scan_char(job, sc, c);
-    if (allow_minus && c == '-') {
-        scan_char(job, sc, c);
-        if (!is_digit(c)) return false;
-        value = -(c - '0');
-        return true;
-    }
-    if (c == 'o') {
-        value = 1;
-        return true;
-    }
-    if (!is_digit(c)) return false;
-    if (c == '1') {
-        // A leading "1" always starts a two-digit code.
-        scan_char(job, sc, c);
-        if (!is_digit(c)) return false;
-        value = 10 + (c - '0');
-        return true;
-    }
-    value = c - '0';
-    return true;
-}
-
-}  // namespace
 
 void readmeter(Job& job, Scanner& sc, int& num, int& den) {
     int m = sc.column;

@@ -157,10 +157,6 @@ float trailing_bar_space(Job& job, Pass2Driver& d) {
     return largest;
 }
 
-}  // namespace
-
-namespace {
-
 struct Run {
     Job& job;
     Pass2Driver& d;
@@ -451,10 +447,6 @@ void inside_system_changes(Run& r, int b) {
         texline(job, "\\xbar");
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The grace groups that bar assembly left for the bar line just reached;
 // on a staff whose clef changes at it they stand left of the new clef.
