@@ -48,12 +48,6 @@ TEST(Doacc, UnknownCodeWarns) {
     EXPECT_EQ(io.console_text, " bad accidental: 4\n");
 }
 
-}  // namespace
-}  // namespace zuv
-
-namespace zuv {
-namespace {
-
 // The outline search on small chords: heads in the stem's column at x = 0.
 std::vector<ChordAccidental> placed(const std::vector<ChordHead>& heads, std::vector<ChordAccidental> acc) {
     MemoryIo io;

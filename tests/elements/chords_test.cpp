@@ -83,12 +83,6 @@ TEST(Chords, MissingRecordIsAnInternalError) {
     EXPECT_EQ(c.io.console_text, " Failed to find first chord note. Send source to Dr. Zam!\n");
 }
 
-}  // namespace
-}  // namespace zuv
-
-namespace zuv {
-namespace {
-
 TEST(Chords, AccidentalsOfAChordArePlacedTopBottomMiddle) {
     ChordJob c;
     setbits(c.job, c.job.all.note_flags_3[1][1], 3, nf3::kAccid, 2);  // c sharp (main note, level 29)
