@@ -18,6 +18,8 @@ constexpr int kMaxVoices = 24;
 constexpr int kMaxNotes = 200;           // notes and rests per voice per block
 constexpr int kMaxBlockBars = 15;        // bars per input block
 constexpr int kMaxBars = 3999;
+// Bars of the piece as numbered, multibar rests counted with all their bars.
+constexpr int kMaxShownBars = 9999;
 constexpr int kMaxSystems = 125;
 constexpr int kMaxPages = 125;
 constexpr int kMaxSlurs = 24;            // open slurs and ties at once

@@ -320,6 +320,13 @@ void pass1_account_block(Job& job, bool quiet) {
         ++g.ibarcnt;
         c.bar_space_start[at(g.ibarcnt + 1)] = c.bar_space_start[at(g.ibarcnt)];
         p.meter_start_bar[at(g.ibarcnt)] = (bb == 1 && g.block_starts_with_meter) ? 1 : 0;
+        // Bar numbers are shown in four digits, and the MusicXML export writes
+        // every bar of a multibar rest: a rest of a million bars would make a
+        // file of hundreds of megabytes from one line.
+        const int last_shown = g.ibarcnt - g.bar_number_offset + (bb == g.mbrest_bar ? g.mbrest_len - 1 : 0);
+        if (last_shown > kMaxShownBars)
+            printl_and_stop(job, "The score has more than " + fmt_int(kMaxShownBars) +
+                                     " bars, counting every bar of its multibar rests; please split it.");
         if (bb == g.mbrest_bar) {
             if (!quiet) report_multibar_rest(job);
             g.bar_number_offset -= g.mbrest_len - 1;

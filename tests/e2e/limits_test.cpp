@@ -59,4 +59,30 @@ TEST(Limits, RecordsLongerThan128CharactersAreRefused) {
     EXPECT_NE(r.console.find(" ERROR in line 3, bar 0 This line has 129 characters"), std::string::npos) << r.console;
 }
 
+TEST(Limits, BarNumbersStayWithinFourDigitsMultibarRestsCountedWhole) {
+    Scratch s;
+    // 2 bars + a rest of 9997 bars reach bar 9999: accepted.
+    s.write("a.zuv", kHeader + "c0 /\nrm9997 /\nd0 /\n");
+    auto ok = s.run({"a", "--musicxml"});
+    EXPECT_EQ(ok.status, 0) << ok.console;
+    EXPECT_NE(ok.console.find(" Multibar rest, bars   2-9998"), std::string::npos) << ok.console;
+
+    // One bar more, with the whole rest or with the bars after it: refused before
+    // anything is written (a found fault: a rest of 837508 bars made a MusicXML file of
+    // 138 MB and showed its last bar as "****").
+    for (const std::string body : {"c0 /\nrm9998 /\nd0 /\n", "c0 /\nrm837508 /\n"}) {
+        Scratch t;
+        t.write("a.zuv", kHeader + body);
+        auto r = t.run({"a", "--musicxml"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.console.find(" The score has more than 9999 bars, counting every bar of its multibar rests;"
+                                 " please split it.\n"),
+                  std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.console.find("****"), std::string::npos);
+        EXPECT_FALSE(t.exists("a.tex"));
+        EXPECT_FALSE(t.exists("a.musicxml"));
+    }
+}
+
 }  // namespace
