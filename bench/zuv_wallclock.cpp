@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -127,13 +128,14 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const bool peer = on_path("abcm2ps");
 
-    // The 1600-bar case has no MIDI: one track of it would pass the
-    // program's 24576-byte limit for a track.
+    // Both long cases come with and without MIDI (a MIDI track grows as
+    // far as the music needs: the 1600-bar track holds about 65 KB).
     const std::vector<Case> cases = {
         {"1 bar, MIDI", "one", 1, 1, 1, true, false, 1},
         {"100 bars, MIDI", "r100", 100, 8, 1, true, false, 1},
         {"400 bars, MIDI", "r400", 400, 31, 3, true, false, 1},
         {"400 bars", "r400n", 400, 31, 3, false, false, 1},
+        {"1600 bars, MIDI", "r1600", 1600, 123, 13, true, false, 2},
         {"1600 bars", "r1600n", 1600, 123, 13, false, false, 2},
         {"-o, 400 bars, 60 systems", "o60", 400, 60, 10, true, true, 20},
     };
@@ -154,9 +156,14 @@ int main(int argc, char** argv) {
         std::printf("%-26s %12s %12s %14s\n", c.name.c_str(), figure(t, t.wall_ms).c_str(), figure(t, t.cpu_ms).c_str(),
                     peer && !c.optimise ? figure(p, p.wall_ms).c_str() : "");
     }
-    if (zuv_times[3].ok && zuv_times[4].ok)
-        std::printf("1600 bars / 400 bars: wall %.2f, processor %.2f\n", zuv_times[4].wall_ms / zuv_times[3].wall_ms,
-                    zuv_times[4].cpu_ms / zuv_times[3].cpu_ms);
+    // 1600 bars against 400 bars, with MIDI (cases 4 and 2) and without (5 and 3).
+    for (auto [long_case, short_case, what] : {std::tuple{4, 2, "MIDI"}, std::tuple{5, 3, "no MIDI"}}) {
+        const Times& l = zuv_times[static_cast<std::size_t>(long_case)];
+        const Times& s = zuv_times[static_cast<std::size_t>(short_case)];
+        if (l.ok && s.ok)
+            std::printf("1600 bars / 400 bars, %s: wall %.2f, processor %.2f\n", what, l.wall_ms / s.wall_ms,
+                        l.cpu_ms / s.cpu_ms);
+    }
     if (!peer) std::printf("abcm2ps is not installed: no peer figures\n");
     if (keep.empty()) fs::remove_all(dir);
     return 0;

@@ -8,6 +8,7 @@
 #include "common/bits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "texout/texhelpers.h"
 
 namespace zuv {
@@ -161,7 +162,7 @@ bool cut_before(Job& job, int next, int& cut_end) {
         std::uint32_t f4 = a.note_flags_4[v][j];
         if (btest(f4, nf4::kLeftRepeat) || btest(f4, nf4::kRightRepeat) || btest(f4, nf4::kDoubleBar) ||
             btest(f4, nf4::kHeavyDoubleBar) || btest(a.note_flags_2[v][j], nf2::kKeyChange) ||
-            btest(a.note_orn[v][j], norn::kSegnoSegment))
+            btest(a.note_orn[v][j], ornbit::kSegno))
             return true;
     }
     if (btest(a.note_flags_4[v][j], nf4::kBarClefChange)) {
@@ -268,11 +269,11 @@ void place_notes(Job& job, BarLayout& bar) {
 
 // Start time of a note within the bar, from its event.
 float note_start(const All& a, int v, int j) {
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     return e >= 1 && e <= a.event_count ? a.event_time[e] : 0.0f;
 }
 float note_length(const All& a, int v, int j) {
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     return e >= 1 && e <= a.event_count ? a.event_dur[e] : 0.0f;
 }
 
@@ -324,11 +325,11 @@ void place_forced_beams(Job& job, BarLayout& bar, int v, std::vector<GroupPositi
         a.fbeam_index = 0;
         exclude_positions(excluded, group_len, t1 / 2, (t2 - 2) / 2);
         if (is_rest(a, v, first)) {
-            int adj = igetbits(a.note_flags_2[v][first], 12, nf2::kBeamAdj1);
-            int extra = igetbits(a.note_flags_4[v][first], 2, nf4::kRestBeamCopy);
+            int adj = igetbits(a.note_flags_2[v][first], nf2::kBeamAdjs);
+            int extra = igetbits(a.note_flags_4[v][first], nf4::kRestBeamCopy);
             for (int j = first + 1; j <= last; ++j) {
-                setbits(job, a.note_flags_2[v][j], 12, nf2::kBeamAdj1, adj);
-                setbits(job, a.note_flags_4[v][j], 2, nf4::kRestBeamCopy, extra);
+                setbits(job, a.note_flags_2[v][j], nf2::kBeamAdjs, adj);
+                setbits(job, a.note_flags_4[v][j], nf4::kRestBeamCopy, extra);
             }
         }
     }
@@ -348,7 +349,7 @@ void place_forced_beams(Job& job, BarLayout& bar, int v, std::vector<GroupPositi
 void set_mult_field(Job& job, int v, int j, int field) {
     if (field < 0) field = 0;
     if (field > 15) field = 15;
-    setbits(job, job.all.note_flags_1[v][j], 4, nf1::kBeamMult, field);
+    setbits(job, job.all.note_flags_1[v][j], nf1::kBeamMult, field);
 }
 
 }  // namespace
@@ -462,7 +463,7 @@ void logbeam(Job& job, int n, int first, int last) {
         std::uint32_t f4 = a.note_flags_4[v][j];
         int dur = a.note_dur[v][j];
         bool explicit_mult = btest(f4, nf4::kForcedMultGiven);
-        if (explicit_mult) set_mult_field(job, v, j, 8 + igetbits(f4, 3, nf4::kForcedMult));
+        if (explicit_mult) set_mult_field(job, v, j, 8 + igetbits(f4, nf4::kForcedMult));
         if (in_xtup) {
             if (dur > 0) {
                 int count = j - xtup_first + 1;
@@ -666,7 +667,7 @@ void make1bar(Job& job, BarLayout& bar) {
     build_time_list(job, bar, work);
     build_segments(job, bar);
     for (int m = 1; m <= a.event_count; ++m) {
-        setbits(job, a.note_flags_2[a.event_voice[m]][a.event_note[m]], 8, nf2::kEventIndex, m);
+        setbits(job, a.note_flags_2[a.event_voice[m]][a.event_note[m]], nf2::kEventIndex, m);
     }
     place_notes(job, bar);
 

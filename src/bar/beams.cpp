@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "texout/texhelpers.h"
 
 namespace zuv {
@@ -39,7 +40,7 @@ char& beam_dir(Job& job) {
     return a.beam_dir[a.ivx][job.combeam.voice[static_cast<std::size_t>(a.ivx)].beam_index];
 }
 
-int mult(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], 4, nf1::kBeamMult) - 8; }
+int mult(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], nf1::kBeamMult) - 8; }
 bool is_rest(const All& a, int v, int j) { return btest(a.note_flags_5[v][j], nf5::kRest); }
 
 // The slope as a beam-macro argument: one digit, else braced.
@@ -201,7 +202,7 @@ void place_xtuplet_number(Job& job, int f, bool always_xnum, std::string& text) 
         if (g * q < 0) flop = g;
     }
     XtupNumber x;
-    x.number = igetbits(a.note_flags_3[v][f], 5, nf3::kXtupNumber);
+    x.number = igetbits(a.note_flags_3[v][f], nf3::kXtupNumber);
     if (x.number == 0) x.number = s.xtup_units[static_cast<std::size_t>(k)];
     x.flop = flop;
     x.mult = mult(a, v, f);
@@ -243,7 +244,7 @@ void xtuplet_bracket(Job& job, int f, const BarLayout& bar, int segment, std::st
     std::string letters = notefq(job, written, ncmid(job, a.iv, f));
     addblank(letters);
     if (btest(a.note_flags_1[v][f], nf1::kXtupSlopeGiven))
-        bslope += igetbits(a.note_flags_1[v][f], 5, nf1::kXtupSlope) - 16;
+        bslope += igetbits(a.note_flags_1[v][f], nf1::kXtupSlope) - 16;
     // A steep xtuplet on a widely spaced system can ask for any slope; the
     // bracket macros draw at most 20 either way, and a slope of three
     // digits would not even fit the number written.
@@ -272,12 +273,6 @@ void ornament_heights(Job& job, int f, int m) {
         if (s.orn_height_count < kMaxOrnamentHeights) s.orn_height[static_cast<std::size_t>(++s.orn_height_count)] = h;
         s.orn_flag = 1;
     };
-    auto any_bits = [](std::uint32_t w, std::initializer_list<std::pair<int, int>> ranges) {
-        for (auto [lo, hi] : ranges)
-            for (int b = lo; b <= hi; ++b)
-                if (btest(w, b)) return true;
-        return false;
-    };
     for (int i = 1; i <= cb.beam_note_count; ++i) {
         int j = cb.beam_notes[static_cast<std::size_t>(i)];
         std::uint32_t& orn = a.note_orn[v][j];
@@ -287,7 +282,7 @@ void ornament_heights(Job& job, int f, int m) {
         if (dir == 'l' && btest(a.note_flags_5[v][j], nf5::kDynamics)) {
             push(below_entry(r));
         } else if (!chord) {
-            if (dir == 'u' && any_bits(orn, {{1, 3}, {5, 10}, {15, 21}})) {
+            if (dir == 'u' && (orn & ornaments_over_note()) != 0) {
                 ibset(orn, norn::kOrnFromBeam);
                 push(above_entry(r));
             }
@@ -297,14 +292,17 @@ void ornament_heights(Job& job, int f, int m) {
             int best = a.note_level[v][j];
             for (int c = 1; c <= a.chord_count; ++c) {
                 std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(c)];
-                if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
-                int level = igetbits(w1, 7, chord1::kLevel);
+                if (igetbits(w1, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
+                int level = igetbits(w1, chord1::kLevel);
                 if ((dir == 'u' && level > best) || (dir == 'l' && level < best)) {
                     best = level;
                     word = &a.chord_w3[static_cast<std::size_t>(c)];
                 }
             }
-            if (any_bits(*word, {{1, 3}, {5, 12}, {14, 21}})) {
+            // Every ornament of that chord note but parentheses and the segno.
+            constexpr std::uint32_t kBeamSide = kOrnamentBits & ~((1u << ornbit::kLeftParen) |
+                                                                   (1u << ornbit::kRightParen) | (1u << ornbit::kSegno));
+            if ((*word & kBeamSide) != 0) {
                 push(dir == 'u' ? above_entry(r) : below_entry(r));
                 ibset(*word, norn::kOrnFromBeam);
             }
@@ -418,9 +416,9 @@ int putxtn(Job& job, const XtupNumber& p, std::string& text) {
         level = nint(static_cast<float>(p.mid_level - 1 + 3 * p.q + 11 * p.flop));
     }
     if (btest(p.flags4, nf4::kXtupNoNumber)) return level;
-    if (btest(p.flags5, nf5::kXtupVShiftGiven)) level += igetbits(p.flags5, 5, nf5::kXtupVShift) - 16;
+    if (btest(p.flags5, nf5::kXtupVShiftGiven)) level += igetbits(p.flags5, nf5::kXtupVShift) - 16;
     if (btest(p.flags5, nf5::kXtupHShiftGiven))
-        x += (static_cast<float>(igetbits(p.flags5, 5, nf5::kXtupHShift)) * 0.1f - 1.6f) * per_unit;
+        x += (static_cast<float>(igetbits(p.flags5, nf5::kXtupHShift)) * 0.1f - 1.6f) * per_unit;
     text += p.xnumt ? "\\xnumt{" : "\\xnum{";
     text += two_decimals(x * job.p2bar.elastic_scale);
     text += "}";
@@ -686,8 +684,8 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
 
     // 7. User adjustments from "[".
     if (!continuation) {
-        int raw_height = igetbits(a.note_flags_2[v][f], 6, nf2::kBeamAdj1);
-        int raw_slope = igetbits(a.note_flags_2[v][f], 6, nf2::kBeamAdj2);
+        int raw_height = igetbits(a.note_flags_2[v][f], nf2::kBeamAdj1);
+        int raw_slope = igetbits(a.note_flags_2[v][f], nf2::kBeamAdj2);
         if (raw_height != 0 && raw_height != 30) {
             s.beam_height += raw_height - 30;
             for (int b = 1; b <= s.beam_break_count; ++b) s.beam_break_height[static_cast<std::size_t>(b)] += raw_height - 30;
@@ -718,7 +716,7 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     }
 
     // 9.-11. The opening command, height and slope, extra beam lines.
-    int extra = igetbits(a.note_flags_4[v][f], 2, nf4::kRestBeamCopy);
+    int extra = igetbits(a.note_flags_4[v][f], nf4::kRestBeamCopy);
     int number = own_beam_number(job);
     ntrbbb(job, m + extra, 'i', dir, number, text);
     if (s.xtup_state == 2) {

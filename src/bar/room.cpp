@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "bar/bar.h"
 #include "bar/beamgroup.h"
@@ -59,7 +61,7 @@ float stored_shift(int field) { return field == 0 ? 0.0f : static_cast<float>(fi
 bool full_size(bool asked_big, float noteskip) { return asked_big || noteskip > kSpfacs[spf::kWideAccidentals]; }
 
 int record_voice(std::uint32_t w1) { return chord_voice(w1); }
-int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
+int record_note(std::uint32_t w1) { return igetbits(w1, chord1::kMainNote); }
 
 bool centred_whole_rest(const Job& job, int v, int j) {
     const All& a = job.all;
@@ -88,10 +90,10 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
         precrd(job, j, stem_in_bar(job, lay, iv, v, j));
     }
     std::uint32_t f3 = a.note_flags_3[v][j];
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code != 0 && !btest(f3, nf3::kOptI)) {
         AccGlyph g{code, full_size(btest(f3, nf3::kBigAccid), noteskip), btest(a.note_flags_5[v][j], nf5::kOptC)};
-        accidentals = accidental_reach(g) - stored_shift(igetbits(f3, 7, nf3::kAccHShift));
+        accidentals = accidental_reach(g) - stored_shift(igetbits(f3, nf3::kAccHShift));
     }
     if (chord) {
         const ChordState& c = job.chord;
@@ -102,9 +104,9 @@ float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bo
             if (btest(w1, chord1::kHeadLeft)) reach = std::max(reach, kSpfacs[spf::kShiftedHead]);
             arpeggio = arpeggio || btest(w1, chord1::kArpeggio);
             if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-            int rc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+            int rc = igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
             AccGlyph g{rc, full_size(chord_accidental_big(job), noteskip), btest(w1, chord1::kOptC)};
-            accidentals = std::max(accidentals, accidental_reach(g) - stored_shift(igetbits(w2, 7, chord2::kAccHShift)));
+            accidentals = std::max(accidentals, accidental_reach(g) - stored_shift(igetbits(w2, chord2::kAccHShift)));
         }
     }
     reach = std::max(reach, accidentals);
@@ -216,7 +218,12 @@ void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units) 
 void room_in_front(Job& job, BarLayout& lay) {
     All& a = job.all;
     BarAssembly& b = job.barasm;
-    b.asks = AskList{};
+    // Emptied in place: the tables keep their room from bar to bar.
+    b.asks.count = 0;
+    b.asks.time.clear();
+    b.asks.space.clear();
+    b.asks.extra.clear();
+    b.asks.space_sum = b.asks.extra_sum = 0;
     b.room_entries.clear();
     b.ask_next.fill(0);
     float head = job.p2bar.notehead_width_pt;
@@ -225,14 +232,16 @@ void room_in_front(Job& job, BarLayout& lay) {
     SystemRoom& sys = job.p2drv.room;
     float clear = kSpfacs[spf::kInkClear];
 
-    // Every note start of the bar with what its notes need.
+    // Every note start of the bar with what its notes need: the needs of a
+    // group are needs[first] .. needs[end - 1], in one table for the bar.
     struct Group {
         int segment = 0;
         float time = 0;
-        std::vector<RoomNeed> needs;
-        std::vector<bool> bare;  // a bare head after a bare head
+        std::size_t first = 0, end = 0;
     };
     std::vector<Group> groups;
+    std::vector<RoomNeed> needs;
+    std::vector<bool> bare;  // a bare head after a bare head
     std::array<StaffPrevious, kMaxStaves + 1> previous{};
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
@@ -243,7 +252,7 @@ void room_in_front(Job& job, BarLayout& lay) {
             float t = a.event_time[at(e)];
             int group_end = e;
             while (group_end + 1 <= last && std::fabs(a.event_time[at(group_end + 1)] - t) < kTol) ++group_end;
-            Group group{s, t, {}, {}};
+            Group group{s, t, needs.size(), 0};
             std::array<float, kMaxStaves + 1> reach_now{};
             std::array<bool, kMaxStaves + 1> started{};
             std::array<bool, kMaxStaves + 1> beside{};
@@ -258,14 +267,15 @@ void room_in_front(Job& job, BarLayout& lay) {
                 need.from_time = p.time;
                 need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
                 need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
-                group.needs.push_back(need);
-                group.bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
+                needs.push_back(need);
+                bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
                 reach_now[at(iv)] = std::max(reach_now[at(iv)], right_reach(job, iv, v, j));
                 started[at(iv)] = true;
                 if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[at(iv)] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
                 if (started[at(iv)]) previous[at(iv)] = StaffPrevious{t, reach_now[at(iv)], beside[at(iv)]};
+            group.end = needs.size();
             groups.push_back(group);
             e = group_end + 1;
         }
@@ -283,19 +293,18 @@ void room_in_front(Job& job, BarLayout& lay) {
 
     // Once the system lacks room somewhere its spacing will shrink, and bare
     // heads are measured with the same margin as the rest.
-    for (const Group& g : groups)
-        for (std::size_t k = 0; k < g.needs.size(); ++k)
-            if (!g.bare[k] && g.needs[k].needed_pt > g.needs[k].avail_units * m) sys.crowded = true;
+    for (std::size_t k = 0; k < needs.size(); ++k)
+        if (!bare[k] && needs[k].needed_pt > needs[k].avail_units * m) sys.crowded = true;
     for (const Group& g : groups) {
         BarRoomEntry entry;
         entry.segment = g.segment;
         entry.time = g.time;
-        for (std::size_t k = 0; k < g.needs.size(); ++k) {
-            const RoomNeed& need = g.needs[k];
-            float margin = g.bare[k] && !sys.crowded ? kBareHeadMargin : kRoomMargin;
+        for (std::size_t k = g.first; k < g.end; ++k) {
+            const RoomNeed& need = needs[k];
+            float margin = bare[k] && !sys.crowded ? kBareHeadMargin : kRoomMargin;
             if (need.needed_pt * margin > need.avail_units * m)
                 entry.needs.push_back(need);
-            else if (g.bare[k] && need.avail_units > 0)
+            else if (bare[k] && need.avail_units > 0)
                 sys.least_measure = std::max(sys.least_measure, need.needed_pt / need.avail_units);
         }
         if (entry.needs.empty()) continue;
@@ -311,7 +320,7 @@ void room_in_front(Job& job, BarLayout& lay) {
         entry.predicted_pt = room;
         addask(job, b.asks, g.time, room, 0, 0, 0, {}, {});
         if (room > 0) adjusteskz(job, lay, g.segment, g.time, room / m);
-        b.room_entries.push_back(entry);
+        b.room_entries.push_back(std::move(entry));
     }
     // The system keeps the bar's entries, in time order, for its end.
     for (BarRoomEntry& entry : b.room_entries) {
@@ -326,7 +335,7 @@ BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, fl
     float head = job.p2bar.notehead_width_pt;
     float m = job.p2bar.points_per_unit;
     if (head <= 0 || m <= 0 || job.comnsp.seg_count < 1) return {};
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     float t = a.event_time[at(e)];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;

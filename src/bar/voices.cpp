@@ -43,7 +43,7 @@ float field_shift(int field) { return field == 0 ? 0.0f : static_cast<float>(fie
 // xtuplet's length on its last note).
 bool in_xtuplet(const All& a, int v, int j) { return a.note_dur[v][j] == 0 || (j > 1 && a.note_dur[v][j - 1] == 0); }
 
-int beam_multiplicity(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], 4, nf1::kBeamMult) - 8; }
+int beam_multiplicity(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], nf1::kBeamMult) - 8; }
 
 // Within a user shift ("X"): of this note alone, or of a group that began
 // at or before it and has not ended before it.
@@ -96,19 +96,19 @@ std::vector<Accidental> accidentals_of(const Job& job, int v, int j) {
     std::vector<Accidental> out;
     std::uint32_t f3 = a.note_flags_3[v][j];
     bool as_written = btest(f3, nf3::kAccA_o);
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code != 0 && !btest(f3, nf3::kOptI)) {
-        int field = igetbits(f3, 7, nf3::kAccHShift);
+        int field = igetbits(f3, nf3::kAccHShift);
         out.push_back({a.note_level[v][j], code, btest(a.note_flags_5[v][j], nf5::kOptC), 0, field != 0 || as_written,
                        field_shift(field)});
     }
     if (!btest(a.note_flags_2[v][j], nf2::kHasChord)) return out;
     for (int k = 1; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[at(k)];
-        if (igetbits(w1, 8, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
+        if (igetbits(w1, chord1::kMainNote) != j || chord_voice(w1) != v) continue;
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-        int field = igetbits(a.chord_w2[at(k)], 7, chord2::kAccHShift);
-        out.push_back({igetbits(w1, 7, chord1::kLevel), chord_record_accidental(w1), btest(w1, chord1::kOptC), k,
+        int field = igetbits(a.chord_w2[at(k)], chord2::kAccHShift);
+        out.push_back({igetbits(w1, chord1::kLevel), chord_record_accidental(w1), btest(w1, chord1::kOptC), k,
                        field != 0 || as_written, field_shift(field)});
     }
     return out;
@@ -118,8 +118,8 @@ std::vector<Accidental> accidentals_of(const Job& job, int v, int j) {
 void read_back_shifts(const Job& job, VoiceNote& n) {
     const All& a = job.all;
     for (Accidental& acc : n.accidentals) {
-        int field = acc.record == 0 ? igetbits(a.note_flags_3[n.v][n.j], 7, nf3::kAccHShift)
-                                    : igetbits(a.chord_w2[at(acc.record)], 7, chord2::kAccHShift);
+        int field = acc.record == 0 ? igetbits(a.note_flags_3[n.v][n.j], nf3::kAccHShift)
+                                    : igetbits(a.chord_w2[at(acc.record)], chord2::kAccHShift);
         acc.x = field_shift(field);
     }
 }
@@ -211,9 +211,9 @@ void store_shift(Job& job, const Accidental& acc, const VoiceNote& n, float x_in
     }
     int field = std::fabs(x_in_note) < 0.025f ? 0 : shift_field(x_in_note);
     if (acc.record == 0)
-        setbits(job, a.note_flags_3[n.v][n.j], 7, nf3::kAccHShift, field);
+        setbits(job, a.note_flags_3[n.v][n.j], nf3::kAccHShift, field);
     else
-        setbits(job, a.chord_w2[at(acc.record)], 7, chord2::kAccHShift, field);
+        setbits(job, a.chord_w2[at(acc.record)], chord2::kAccHShift, field);
 }
 
 // Places the accidentals of both notes together, left of the heads that
@@ -261,7 +261,7 @@ void place_together(Job& job, const VoiceNote& left, const VoiceNote& right, flo
 // or more apart have nothing to arrange (most pairs of two-voice music).
 bool nothing_to_arrange(const All& a, int v1, int j1, int v2, int j2) {
     for (auto [v, j] : {std::pair{v1, j1}, std::pair{v2, j2}})
-        if (btest(a.note_flags_2[v][j], nf2::kHasChord) || igetbits(a.note_flags_3[v][j], 3, nf3::kAccid) != 0)
+        if (btest(a.note_flags_2[v][j], nf2::kHasChord) || igetbits(a.note_flags_3[v][j], nf3::kAccid) != 0)
             return false;
     return std::abs(a.note_level[v1][j1] - a.note_level[v2][j2]) >= 2;
 }
@@ -297,10 +297,10 @@ void arrange_pair(Job& job, const BarLayout& lay, int iv, int lower_voice, int l
                                             kUnisonAccidentalClear);
         int tenths = std::min(kMostTenths, static_cast<int>(std::lround(shift * 10)));
         shift = static_cast<float>(tenths) / 10;
-        setbits(job, a.note_flags_1[right->v][right->j], 5, nf1::kVoiceShift, tenths);
+        setbits(job, a.note_flags_1[right->v][right->j], nf1::kVoiceShift, tenths);
         // Dots of the left note move past the right head, unless placed by hand.
         if (dots_covered(*left, *right) && !btest(a.note_flags_5[left->v][left->j], nf5::kDotShifted)) {
-            setbits(job, a.note_flags_1[left->v][left->j], 5, nf1::kVoiceDots, tenths);
+            setbits(job, a.note_flags_1[left->v][left->j], nf1::kVoiceDots, tenths);
             if (dots_meet(job, *left, *right)) ibset(a.note_flags_1[left->v][left->j], nf1::kVoiceDotsLower);
         }
     }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,13 @@ struct RealIo::OpenFiles {
     std::map<std::string, Appending> appending;
     std::string console;
     std::chrono::steady_clock::time_point console_written = std::chrono::steady_clock::now();
+    // Standard input as read so far and not yet taken.
+    std::string input;
+    std::size_t input_pos = 0;
+    bool input_ended = false;
+
+    // The next byte of standard input, or -1 at its end.
+    int next_input_byte();
 
     static void write_pending(Appending& file);
     // Closes the file appended to under path, writing what waits for it
@@ -75,6 +80,22 @@ bool RealIo::OpenFiles::close_appending(const std::string& path, bool keep_pendi
     return ok;
 }
 
+int RealIo::OpenFiles::next_input_byte() {
+    while (input_pos >= input.size() && !input_ended) {
+        char buffer[4096];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            input_ended = true;
+            break;
+        }
+        input.assign(buffer, static_cast<std::size_t>(n));
+        input_pos = 0;
+    }
+    if (input_pos >= input.size()) return -1;
+    return static_cast<unsigned char>(input[input_pos++]);
+}
+
 RealIo::RealIo() : open_(std::make_unique<OpenFiles>()) {}
 
 RealIo::~RealIo() {
@@ -117,13 +138,16 @@ void RealIo::diagnostic(std::string_view text) {
 
 bool RealIo::read_line(std::string& line) {
     flush();  // the prompt must be seen before the answer is awaited
-    return static_cast<bool>(std::getline(std::cin, line));
+    line.clear();
+    int c = open_->next_input_byte();
+    if (c < 0) return false;
+    for (; c >= 0 && c != '\n'; c = open_->next_input_byte()) line += static_cast<char>(c);
+    return true;
 }
 
 int RealIo::read_char() {
     flush();
-    int c = std::cin.get();
-    return std::cin ? c : -1;
+    return open_->next_input_byte();
 }
 
 bool RealIo::file_exists(const std::string& path) {
@@ -132,20 +156,29 @@ bool RealIo::file_exists(const std::string& path) {
 }
 
 bool RealIo::read_file(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    contents.clear();
+    char buffer[65536];
+    bool ok = true;
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool RealIo::write_file(const std::string& path, std::string_view bytes) {
     open_->close_appending(path, false);  // the new contents replace them
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out && out.flush()) {
-        out.close();
-        if (out) return true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        bool written = write_all(fd, bytes);
+        if (::close(fd) == 0 && written) return true;
     }
     error_ = errno_text();
     return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "bar/bar_records.h"
 #include "common/limits.h"
 #include "common/scratch.h"
+#include "driver/optimiser_records.h"
 #include "elements/element_records.h"
 #include "input/store_records.h"
 #include "language/header_records.h"
@@ -65,6 +67,14 @@ struct Job {
     std::array<float, kMaxSystems + 1> system_measures{};
     /// Runs of pass 2 so far: counted by zuvb, reported by the optimiser.
     int ncalls = 0;
+    /// How -o takes trials from its memo of earlier ones (set by the driver; debug builds verify them).
+#ifdef NDEBUG
+    TrialMemoUse trial_memo = TrialMemoUse::use;
+#else
+    TrialMemoUse trial_memo = TrialMemoUse::verify;
+#endif
+    /// Set by the optimiser for a measuring run; zuvb calls it at each system start: true ends the run.
+    std::function<bool(Job&)> system_start_hook;
     /// Outputs written under temporary names (temporary, final name), put in place at the end (outputs).
     std::vector<std::pair<std::string, std::string>> staged_outputs;
     /// Path of the log file <job>.zul (driver); read when the log is written (diagnostics).
@@ -83,8 +93,11 @@ struct Job {
     MusicXmlExport musicxml;
 
     // ---- One run of pass 1: reset by clear_pass1_state (pass1/zuva.cpp) before
-    // ---- every run; a1ll's notes of each voice by clear_voice1 at each block.
+    // ---- every run but the job's first; a1ll's notes of each voice by
+    // ---- clear_voice1 at each block.
 
+    /// No pass 1 has run yet, so its records are as built: read and cleared by clear_pass1_state.
+    bool pass1_records_fresh = true;
     /// Header values as pass 1 reads them (g1etset); read by the pass-1 driver and its symbol checks.
     HeaderData header1;
     /// Pass-1 scanner over the input store: advanced by g1etchar, read by every pass-1 parser.
@@ -110,9 +123,12 @@ struct Job {
     /// Unit 13, the flag file: whether the piece has figures (pass-1 layout to zuvb).
     ScratchFile unit13;
 
-    // ---- One run of pass 2: reset by reset_pass2_run (pass2/zuvb.cpp); zuvb
-    // ---- also clears p2drv, tex_stream and unit14 and sets comlast.
+    // ---- One run of pass 2: reset by reset_pass2_run (pass2/zuvb.cpp), which
+    // ---- leaves the job's first run the records as built; zuvb also clears
+    // ---- p2drv, tex_stream and unit14 and sets comlast.
 
+    /// No pass 2 has run yet, so its records are as built: read by the resets of zuvb, cleared by zuvb.
+    bool pass2_records_fresh = true;
     /// Header values as pass 2 reads them (getset); read by the preamble, bar, slur, dynamics and MIDI writers.
     HeaderData header2;
     /// Pass-2 scanner over the input store: advanced by getchar, read by the pass-2 reader (getnote).
@@ -153,7 +169,9 @@ struct Job {
     ScratchFile unit17;
 
     // ---- One block of pass 2: reset by reset_pass2_block (pass2/zuvb.cpp) and,
-    // ---- voice by voice, by clear_voice (language/getnote.cpp).
+    // ---- voice by voice, by clear_voice (language/getnote.cpp); whole, with
+    // ---- p2bar and the bar's records, by reset_pass2_leftovers at the start
+    // ---- of every run of pass 2 but the job's first.
 
     /// The block's notes and chord records (the reader) and the bar's time list and beams (make1bar).
     All all;

@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/io.h"
 #include "common/job.h"
+#include "common/job_memory.h"
 #include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -227,8 +228,9 @@ void load_store(Job& job, const std::string& contents) {
     s.store_line_next = 1;
 }
 
-int run_zuv(Io& io, const std::vector<std::string>& args) {
-    Job job(io);
+namespace {
+
+int run_job(Job& job, const std::vector<std::string>& args) {
     int status = 0;
     try {
         status = run(job, args);
@@ -243,6 +245,19 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
     }
     if (!flush_output(job)) status = 1;
     return status;
+}
+
+}  // namespace
+
+int run_zuv(Io& io, const std::vector<std::string>& args) {
+    JobHome home(io);
+    return run_job(home.job(), args);
+}
+
+int run_zuv(Io& io, const std::vector<std::string>& args, TrialMemoUse memo) {
+    JobHome home(io);
+    home.job().trial_memo = memo;
+    return run_job(home.job(), args);
 }
 
 }  // namespace zuv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/optimiser.h"
+
 namespace zuv {
 
 class Io;
@@ -13,6 +15,9 @@ struct Job;
 // Runs zuv with the command-line arguments (without the program name);
 // returns the exit status.
 int run_zuv(Io& io, const std::vector<std::string>& args);
+// The same, with the way zuv -o takes trials it has measured before given
+// (tests compare the ways).
+int run_zuv(Io& io, const std::vector<std::string>& args, TrialMemoUse memo);
 
 // Steps of the driver, usable on their own by tests.
 // Loads every non-comment line of the input file text into the store.

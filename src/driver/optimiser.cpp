@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "driver/trial_memo.h"
 #include "pass1/kept_parse.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"
@@ -45,19 +47,49 @@ struct Trial {
     float mean = 0, spread = 0;
 };
 
+[[noreturn]] void memo_broken(Job& job) {
+    console_line(job, "Program error in the optimiser's remembered trials, send source to Dr. Zam");
+    stop1(job);
+}
+
 // One measuring run of both passes with the bars-per-system list given
 // (or, on the first run, decided by pass 1 itself). Pass 1 reads the input
-// on the first run only; the later ones start from what it kept.
-Trial measure(Job& job, int first_call, Bars& bars, KeptParse& kept) {
+// on the first run only; the later ones start from what it kept. A trial
+// whose systems the memo knows all takes their measures from it.
+Trial measure(Job& job, int first_call, Bars& bars, KeptParse& kept, TrialMemo& memo) {
     Trial t;
+    bool known = !first_call && kept.usable && memo.measures_of(job.nsyst, bars, t.measures);
+    if (known && memo.use() == TrialMemoUse::use) {
+        job.ncalls += 1;
+        poestats(job.nsyst, t.measures, t.mean, t.spread);
+        return t;
+    }
+    const long long writes_before = job.output_writes;
     int call = first_call;
     if (first_call)
         zuva_keeping(job, call, job.nsyst, bars, true, kept);
     else
         zuva_from_kept(job, job.nsyst, bars, kept);
-    zuvb(job, 0, t.measures, job.ncalls, true);
-    poestats(job.nsyst, t.measures, t.mean, t.spread);
-    return t;
+    if (!kept.usable) memo.give_up();
+    bool as_remembered = !memo.usable() || memo.note_layout(job, job.nsyst, bars);
+    const bool remember = memo.usable() && as_remembered;
+    Trial run;
+    if (remember) {
+        memo.begin_run(TrialMemo::spacing_key(job.comeon.space_exponent, job.comeon.space_scale));
+        job.system_start_hook = [&memo, &bars](Job& j) { return memo.at_system_start(j, j.nsyst, bars); };
+    }
+    zuvb(job, 0, run.measures, job.ncalls, true);
+    job.system_start_hook = nullptr;
+    if (remember) as_remembered = memo.end_run(job.nsyst, bars, run.measures);
+    // Messages of a trial would be missing from a trial taken from the memo.
+    if (job.output_writes != writes_before || !kept.usable) memo.give_up();
+    if (known && std::memcmp(run.measures.data(), t.measures.data(), sizeof t.measures) != 0) as_remembered = false;
+    if (!as_remembered) {
+        if (memo.use() == TrialMemoUse::verify) memo_broken(job);
+        memo.give_up();
+    }
+    poestats(job.nsyst, run.measures, run.mean, run.spread);
+    return run;
 }
 
 }  // namespace
@@ -72,6 +104,7 @@ void optimise(Job& job) {
     bool first = true;
     std::array<int, kMaxSystems + 1> order{};
     auto kept = std::make_unique<KeptParse>();
+    TrialMemo memo(job.trial_memo);
     // Include files put their lines into the store while pass 1 reads it; a
     // later reading starts from the store as it was loaded, or an `AR` file
     // would be inserted once more by every trial.
@@ -82,7 +115,7 @@ void optimise(Job& job) {
     while (true) {
         printl(job, "Starting an iteration");
         if (!first && !kept->usable) read_from_loaded_store();
-        current = measure(job, first ? 1 : 0, bars, *kept);
+        current = measure(job, first ? 1 : 0, bars, *kept, memo);
         if (first) {
             initial_error = current.spread;
             initial = bars;
@@ -106,7 +139,7 @@ void optimise(Job& job) {
                 trial_bars[static_cast<std::size_t>(iup)] += 1;
                 trial_bars[static_cast<std::size_t>(idown)] -= 1;
                 if (!kept->usable) read_from_loaded_store();
-                Trial trial = measure(job, 0, trial_bars, *kept);
+                Trial trial = measure(job, 0, trial_bars, *kept, memo);
                 if (trial.spread < current.spread) {
                     improved = true;
                     bars = trial_bars;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/limits.h"
+#include "driver/optimiser_records.h"
 
 namespace zuv {
 

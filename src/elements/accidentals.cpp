@@ -269,9 +269,9 @@ void doacc(Job& job, int hshift, int vshift_field, std::string& text, std::uint3
         text += fmt_f(amount, amount >= 1 ? 4 : 3, 2) + "}{";
     }
     text += "\\";
-    if (btest(accid_word, 3)) text += "big";
+    if (btest(accid_word, nf3::kBigAccid)) text += "big";
     if (cautionary) text += "c";
-    text += accsym(job, igetbits(accid_word, 3, 0));
+    text += accsym(job, igetbits(accid_word, nf3::kAccid));
     int drawn = vshift_field != 0 ? level + vshift_field - 32 : level;
     std::string note = notefq(job, drawn, middle);
     addblank(note);
@@ -283,12 +283,13 @@ void main_note_accidental(Job& job, int j, int middle, std::string& text) {
     const All& a = job.all;
     int v = a.ivx;
     std::uint32_t f3 = a.note_flags_3[v][j];
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code == 0 || btest(f3, nf3::kOptI) || btest(a.note_flags_5[v][j], nf5::kRest)) return;
-    int hfield = igetbits(f3, 7, nf3::kAccHShift);
+    int hfield = igetbits(f3, nf3::kAccHShift);
     int hshift = hfield == 0 ? -107 : hfield - 107;
-    int vfield = igetbits(f3, 6, nf3::kAccVShift);
-    doacc(job, hshift, vfield, text, f3 & 15u, a.note_level[v][j], middle, btest(a.note_flags_5[v][j], nf5::kOptC));
+    int vfield = igetbits(f3, nf3::kAccVShift);
+    std::uint32_t accid_word = f3 & (nf3::kAccid.mask() | (1u << nf3::kBigAccid));
+    doacc(job, hshift, vfield, text, accid_word, a.note_level[v][j], middle, btest(a.note_flags_5[v][j], nf5::kOptC));
 }
 
 }  // namespace zuv

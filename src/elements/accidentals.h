@@ -16,8 +16,8 @@ std::string accsym(Job& job, int code);
 
 // Appends the accidental macro of a note at level: hshift is the stored
 // horizontal shift minus 107 (-107: none), vshift_field the stored vertical
-// shift (0: none, else shift + 32), accid_word holds the code in bits 0-2 and
-// the big-glyph request in bit 3.
+// shift (0: none, else shift + 32), accid_word holds the code and the big-glyph
+// request as note_flags_3 does (nf3::kAccid, nf3::kBigAccid).
 void doacc(Job& job, int hshift, int vshift_field, std::string& text, std::uint32_t accid_word, int level, int middle,
            bool cautionary);
 

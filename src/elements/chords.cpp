@@ -16,13 +16,13 @@ namespace zuv {
 
 namespace {
 
-int record_level(std::uint32_t w1) { return igetbits(w1, 7, chord1::kLevel); }
-int record_note(std::uint32_t w1) { return igetbits(w1, 8, chord1::kMainNote); }
+int record_level(std::uint32_t w1) { return igetbits(w1, chord1::kLevel); }
+int record_note(std::uint32_t w1) { return igetbits(w1, chord1::kMainNote); }
 
 // The accidental code of a record: 1 flat, 2 sharp, 3 natural; doubled + 4.
 int record_accid(std::uint32_t w1) {
     if (!btest(w1, chord1::kHasAccid)) return 0;
-    return igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+    return igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
 }
 
 using Occupied = std::array<int, 130>;  // per level: 0 free, -1 the main note, k a chord record
@@ -97,10 +97,10 @@ void place_accidentals(Job& job, int j) {
         heads.push_back({static_cast<float>(drawn_main_level(f3, main_level)), main_left});
     std::vector<ChordAccidental> acc;
     std::vector<int> owner;  // 0 the main note, else its record
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code != 0 && !btest(f3, nf3::kOptI)) {
         if (big) ibset(f3, nf3::kBigAccid);
-        int field = igetbits(f3, 7, nf3::kAccHShift);
+        int field = igetbits(f3, nf3::kAccHShift);
         ChordAccidental m;
         m.level = main_level;
         m.glyph = AccGlyph{code, true, btest(a.note_flags_5[v][j], nf5::kOptC)};
@@ -115,7 +115,7 @@ void place_accidentals(Job& job, int j) {
             heads.push_back({static_cast<float>(drawn_record_level(w1, f3, main_level)),
                              btest(w1, chord1::kHeadLeft) ? -1.0f : 0.0f});
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
-        int field = igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift);
+        int field = igetbits(a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift);
         ChordAccidental r;
         r.level = record_level(w1);
         r.glyph = AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)};
@@ -130,7 +130,7 @@ void place_accidentals(Job& job, int j) {
     if (!btest(f3, nf3::kAccA_o)) crdaccs(job, heads, acc);
     for (std::size_t i = 0; i < acc.size(); ++i) {
         int k = owner[i];
-        if (k > 0) setbits(job, a.chord_w2[static_cast<std::size_t>(k)], 3, chord2::kAccRank, std::min(acc[i].rank, 7));
+        if (k > 0) setbits(job, a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccRank, std::min(acc[i].rank, 7));
         if (acc[i].manual || btest(f3, nf3::kAccA_o) || std::fabs(acc[i].x) < 0.025f) continue;
         if (acc[i].x < -5.35f) {
             console_empty(job);
@@ -138,9 +138,9 @@ void place_accidentals(Job& job, int j) {
             continue;
         }
         if (k == 0)
-            setbits(job, f3, 7, nf3::kAccHShift, shift_field(acc[i].x));
+            setbits(job, f3, nf3::kAccHShift, shift_field(acc[i].x));
         else
-            setbits(job, a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift, shift_field(acc[i].x));
+            setbits(job, a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift, shift_field(acc[i].x));
     }
 }
 
@@ -172,17 +172,17 @@ float accidental_reach_of(const Job& job, int v, int j) {
     auto shift = [](int field) { return field == 0 ? 0.0f : static_cast<float>(field) / 20 - 5.35f; };
     float reach = 0;
     std::uint32_t f3 = a.note_flags_3[v][j];
-    int code = igetbits(f3, 3, nf3::kAccid);
+    int code = igetbits(f3, nf3::kAccid);
     if (code != 0 && !btest(f3, nf3::kOptI))
         reach = accidental_reach(AccGlyph{code, true, btest(a.note_flags_5[v][j], nf5::kOptC)}) -
-                shift(igetbits(f3, 7, nf3::kAccHShift));
+                shift(igetbits(f3, nf3::kAccHShift));
     if (!btest(a.note_flags_2[v][j], nf2::kHasChord)) return reach;
     for (int k = 1; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
         if (record_note(w1) != j || chord_voice(w1) != v) continue;
         if (!btest(w1, chord1::kHasAccid) || btest(w1, chord1::kAccidHidden)) continue;
         reach = std::max(reach, accidental_reach(AccGlyph{record_accid(w1), true, btest(w1, chord1::kOptC)}) -
-                                    shift(igetbits(a.chord_w2[static_cast<std::size_t>(k)], 7, chord2::kAccHShift)));
+                                    shift(igetbits(a.chord_w2[static_cast<std::size_t>(k)], chord2::kAccHShift)));
     }
     return reach;
 }
@@ -242,16 +242,16 @@ void docrd(Job& job, int j, int middle, char stem_of_chord, std::string& text) {
         // head changed places with the main note's.
         int code = record_accid(w1);
         if (code != 0 && !btest(w1, chord1::kAccidHidden)) {
-            int hfield = igetbits(w2, 7, chord2::kAccHShift);
-            int vfield = igetbits(w2, 6, chord2::kAccVShift);
+            int hfield = igetbits(w2, chord2::kAccHShift);
+            int vfield = igetbits(w2, chord2::kAccVShift);
             std::uint32_t word = static_cast<std::uint32_t>(code);
             if (chord_accidental_big(job)) word |= 1u << nf3::kBigAccid;
             doacc(job, hfield == 0 ? -107 : hfield - 107, vfield, text, word, pitch, middle, btest(w1, chord1::kOptC));
         }
         // A dot shifted by hand, written as for a main note (just before the head).
         if (btest(w1, chord1::kDotShift)) {
-            float x = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftX) - 64) / 10;
-            float y = static_cast<float>(igetbits(w2, 7, chord2::kDotShiftY) - 64) / 10;
+            float x = static_cast<float>(igetbits(w2, chord2::kDotShiftX) - 64) / 10;
+            float y = static_cast<float>(igetbits(w2, chord2::kDotShiftY) - 64) / 10;
             text += dotmov_text(x, y, double_dot ? 1 : 0);
         } else if ((dotted || double_dot) && voice_dots_shift(job.all, v, j) > 0) {
             // Past the head of the other voice's note beside this chord.

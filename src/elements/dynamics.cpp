@@ -9,6 +9,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/ornaments.h"
+#include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 
@@ -74,7 +75,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
     std::vector<int> entries;
     for (int k = 1; k <= d.dyn_count; ++k) {
         std::uint32_t w1 = d.dyn_w1[static_cast<std::size_t>(k)];
-        if (igetbits(w1, 4, dyn1::kVoice) == (n.voice & 15) && igetbits(w1, 8, dyn1::kNote) == n.note)
+        if (igetbits(w1, dyn1::kVoice) == (n.voice & 15) && igetbits(w1, dyn1::kNote) == n.note)
             entries.push_back(k);
     }
     if (entries.empty()) return;
@@ -101,27 +102,27 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
     for (std::size_t p = 0; p < entries.size(); ++p) {
         auto k = static_cast<std::size_t>(entries[p]);
         std::uint32_t w1 = d.dyn_w1[k], w2 = d.dyn_w2[k];
-        int code = igetbits(w1, 4, dyn1::kCode);
+        int code = igetbits(w1, dyn1::kCode);
 
         int below = code == 0 || (code >= 1 && code <= 5) ? 4 : is_mark(code) ? 5 : 3;
         int correction = code >= 6 && code <= 12 ? 1 : 0;
         int level = reference - below - n.middle + 4 + correction;
-        int offset = btest(w1, dyn1::kVGiven) ? igetbits(w1, 7, dyn1::kVOffset) - 64 : 0;
+        int offset = btest(w1, dyn1::kVGiven) ? igetbits(w1, dyn1::kVOffset) - 64 : 0;
 
         float x = 0;
         if (is_end(code, ps)) {
             x = kHairpinEndX;
             if (p + 1 < entries.size()) {
-                int next = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p + 1])], 4, dyn1::kCode);
+                int next = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p + 1])], dyn1::kCode);
                 if (is_mark(next)) x = kLeftExtent[static_cast<std::size_t>(next)];
                 if (is_hairpin(next)) x = -0.3f;
             }
         } else if (is_start(code, ps) && p > 0) {
-            int prev = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p - 1])], 4, dyn1::kCode);
+            int prev = igetbits(d.dyn_w1[static_cast<std::size_t>(entries[p - 1])], dyn1::kCode);
             if (is_mark(prev)) x = kRightExtent[static_cast<std::size_t>(prev)];
             if (is_hairpin(prev)) x = 0.3f;
         }
-        if (btest(w2, dyn2::kHGiven)) x += static_cast<float>(igetbits(w2, 9, dyn2::kHOffset) - 256) * 0.1f;
+        if (btest(w2, dyn2::kHGiven)) x += static_cast<float>(igetbits(w2, dyn2::kHOffset) - 256) * 0.1f;
         // Hairpin macros measure from the note's left edge (PostScript ones in internotes).
         if (is_hairpin(code)) x = ps ? (x + 0.5f) * 6 / 2.5f : x + 0.5f;
 
@@ -180,7 +181,7 @@ void main_note_dynamics(Job& job, int j, int middle, bool in_beam, OutLine& line
     if (btest(a.note_flags_2[v][j], nf2::kHasChord)) n.chord_low = job.chord.chord_low_level;
     // The ornament writer puts these marks under the head when the stem points up.
     std::uint32_t orn = a.note_orn[v][j];
-    n.mark_below = (btest(orn, norn::kStaccato) || btest(orn, norn::kTenuto)) && n.has_stem && n.stem == 'u';
+    n.mark_below = (btest(orn, ornbit::kStaccato) || btest(orn, ornbit::kTenuto)) && n.has_stem && n.stem == 'u';
     dodyn(job, n, line);
 }
 

@@ -4,8 +4,8 @@
 // when the end is written the level of the whole hairpin is filled into the
 // start already in the TeX file (backfill).
 //
-// Where bar assembly calls it: step 14 of the per-note order, first of the
-// elements written in front of the note (before the chord notes, the MIDI
+// Where bar assembly calls it: in write_note, after the grace group before the
+// note and first of the elements written in front of the note (before the chord notes, the MIDI
 // events, the "cb" mark, the ornaments, the accidental and the dot shift):
 //   if (btest(note_flags_5[v][j], nf5::kDynamics))
 //       main_note_dynamics(job, j, middle, in_beam, line);

@@ -6,15 +6,15 @@
 // has figures (job.p2bar.has_figures), with the voice's time cursor `cursor`
 // (the time up to which its text has advanced), the segment's gap `gap` and
 // the event's time `t`:
-//  - Step 2, before the "\sk" fill up to the event:
+//  - Before the "\sk" fill up to the event:
 //      figures_before(job, t, cursor, gap, line);
 //    writes the figures of the bar that lie before the event (between the
 //    previous note and this one), placed from the cursor.
-//  - Step 6, after the added-space entries, with the cursor at the event:
+//  - After the added-space entries, with the cursor at the event:
 //      figure_at_note(job, t, line);
 //    writes the figures standing exactly at the note.
-//  - After voice 1's last event of each segment (after step 18, once the
-//    cursor has advanced past the note):
+//  - After voice 1's last event of each segment (once the cursor has
+//    advanced past the note):
 //      figures_before(job, end, cursor, gap, line);
 //    with `end` the next segment's start time, or, in the bar's last segment,
 //    any time beyond the bar: the floating figures between the note and the

@@ -3,18 +3,19 @@
 // before its main note, after it, or before the bar line after the voice's
 // last note.
 //
-// Where bar assembly calls these, per note of a voice (the steps of the
-// per-note order inside a notes group):
+// Where bar assembly calls these, per note of a voice (the steps of
+// write_note inside a notes group):
 //  - Pre-pass over the segment's events (room in front of notes): for a note
 //    with a group before it, grace_room_before() gives the room in noteheads
 //    that the note needs in front of it.
-//  - Step 13 ("grace notes before the note"), before the note's chord notes,
-//    accidental and note macro, with the text position at the main note:
+//  - "A grace group before the note", after its slurs and before its chord
+//    notes, accidental and note macro, with the text position at the main note:
 //      int k = dograce(job, info, GracePlace::BeforeNote, text, space_after);
 //      grace_slur_to_main(job, k, info, text);   // the slur's end on the main note
 //    then the slur ends and the ornament-word slur of the note.
-//  - Step 17, right after the note macro (the position has advanced one note
-//    spacing): dograce(job, info, GracePlace::AfterNote, ...) for a group with
+//  - "A grace group drawn right after the note", after the note macro (the
+//    position has advanced one note spacing):
+//    dograce(job, info, GracePlace::AfterNote, ...) for a group with
 //    option A (note_flags_3 bit 29); its slur, option s, was started on the
 //    main note through the ornament word and is ended inside the group.
 //  - After the segments, for a group with option W on the voice's last note

@@ -8,6 +8,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "elements/chords.h"
+#include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 
@@ -35,10 +36,10 @@ bool find_orn_shift(const Job& job, const OrnamentNote& n, int bit, int& vshift,
     const Comtrill& t = job.comtrill;
     for (int k = 1; k <= t.orn_shift_count; ++k) {
         std::uint32_t w = t.orn_shift_word[static_cast<std::size_t>(k)];
-        if (igetbits(w, 8, ornshift::kNote) != n.note || igetbits(w, 4, ornshift::kVoice) != (n.voice & 15) ||
-            btest(w, ornshift::kChordNote) != n.chord_note || igetbits(w, 5, ornshift::kOrnBit) != bit)
+        if (igetbits(w, ornshift::kNote) != n.note || igetbits(w, ornshift::kVoice) != (n.voice & 15) ||
+            btest(w, ornshift::kChordNote) != n.chord_note || igetbits(w, ornshift::kOrnBit) != bit)
             continue;
-        vshift = igetbits(w, 6, ornshift::kVShift) - 32;
+        vshift = igetbits(w, ornshift::kVShift) - 32;
         hgiven = btest(w, ornshift::kHGiven);
         hshift = t.orn_shift_h[static_cast<std::size_t>(k)];
         return true;
@@ -46,48 +47,20 @@ bool find_orn_shift(const Job& job, const OrnamentNote& n, int bit, int& vshift,
     return false;
 }
 
-// Where each kind of ornament goes by default.
-enum class Place { AtHead, Above, AboveClose, HeadSide, Below };
-
-Place place_of(int bit) {
-    switch (bit) {
-        case 0:
-        case 13: return Place::AtHead;            // parentheses
-        case 8:
-        case 9:
-        case 19:
-        case 20: return Place::AboveClose;        // marks over the head or the stem
-        case 11:
-        case 12: return Place::HeadSide;          // staccato, tenuto: opposite the stem
-        case 14: return Place::Below;             // fermata down
-        default: return Place::Above;             // trills, turns, fermata, editorial accidentals
-    }
-}
-
+// The macro of ornament `bit`, or its other form when that applies: a long
+// note's fermata, a mark below the head, an editorial accidental in
+// brackets, an accent shifted down.
 std::string macro_of(int bit, std::uint32_t orn, int dur, char side, int vshift) {
-    bool bracketed = btest(orn, 21);
-    switch (bit) {
-        case 0: return "\\lpn";
-        case 1: return "\\mtr";
-        case 2: return "\\shake";
-        case 3: return "\\mordent";
-        case 5: return "\\xtr";
-        case 6: return "\\ptr";
-        case 8: return "\\upz";
-        case 9: return "\\uppz";
-        case 10: return dur > 47 ? "\\Fermataup" : "\\fermataup";
-        case 11: return side == 'u' ? "\\upz" : "\\lpz";
-        case 12: return side == 'u' ? "\\ust" : "\\lst";
-        case 13: return "\\rpn";
-        case 14: return dur > 47 ? "\\Fermatadown" : "\\fermatadown";
-        case 16: return bracketed ? "\\qsharp" : "\\esharp";
-        case 17: return bracketed ? "\\qflat" : "\\eflat";
-        case 18: return bracketed ? "\\qnat" : "\\enat";
-        case 19: return vshift < -7 ? "\\lsf" : "\\usf";
-        case 20: return "\\usfz";
-        case 21: return "\\qedit";
-        default: return "";
+    const Ornament& o = ornament(bit);
+    bool other = false;
+    switch (o.variant) {
+        case OrnamentVariant::None: break;
+        case OrnamentVariant::LongNote: other = dur > 47; break;
+        case OrnamentVariant::BelowSide: other = side != 'u'; break;
+        case OrnamentVariant::Bracketed: other = btest(orn, ornbit::kEditBracket); break;
+        case OrnamentVariant::Lowered: other = vshift < -7; break;
     }
+    return std::string(other ? o.other_macro : o.macro);
 }
 
 }  // namespace
@@ -150,7 +123,7 @@ void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string
         text += "\\zcharnote" + note_text + "{\\ppff tr}";
         return;
     }
-    text += btest(orn, norn::kTrill) ? "\\Trille" : "\\trille";
+    text += btest(orn, ornbit::kTrill) ? "\\Trille" : "\\trille";
     text += note_text + "{" + fmt_f(len, len < 0.95f ? 2 : len < 9.95f ? 3 : 4, 1) + "}";
 }
 
@@ -176,12 +149,15 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
     int trill_line = n.chord_note ? 0 : trill_line_over(job, n.voice, n.note);
     int stacked_above = 0, stacked_below = 0, line_raise = 0;
     bool trill_done = false;
-    for (int bit = 21; bit >= 0; --bit) {
+    for (int bit = kOrnamentBitCount - 1; bit >= 0; --bit) {
         if (!btest(orn, bit)) continue;
         ibclr(orn, bit);
-        if (bit == 4) continue;  // segno: written by bar assembly
-        if (bit == 21 && (btest(n.orn, 16) || btest(n.orn, 17) || btest(n.orn, 18))) continue;
-        bool trill = bit == norn::kTrill || bit == norn::kTrillVariant;
+        if (bit == ornbit::kSegno) continue;  // written by bar assembly
+        // The brackets are drawn by the editorial accidental they enclose.
+        if (bit == ornbit::kEditBracket && (btest(n.orn, ornbit::kEditSharp) || btest(n.orn, ornbit::kEditFlat) ||
+                                            btest(n.orn, ornbit::kEditNatural)))
+            continue;
+        bool trill = bit == ornbit::kTrill || bit == ornbit::kTrillVariant;
         if (trill && trill_done) continue;
         trill_done = trill_done || trill;
 
@@ -190,25 +166,25 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
         bool hgiven = false;
         if (btest(n.orn, norn::kOrnShifted)) find_orn_shift(job, n, bit, vshift, hshift, hgiven);
 
-        Place place = place_of(bit);
+        OrnamentPlace place = ornament(bit).place;
         char side = 'u';
         int level = 0;
         switch (place) {
-            case Place::AtHead: level = n.level; break;
-            case Place::HeadSide:
+            case OrnamentPlace::AtHead: level = n.level; break;
+            case OrnamentPlace::HeadSide:
                 // \lpz, \lst, \upz and \ust take the head's own level and
                 // put the mark next to the head themselves.
                 side = stem_up ? 'l' : 'u';
                 level = side == 'l' ? bottom : top;
                 break;
-            case Place::Below:
+            case OrnamentPlace::Below:
                 side = 'l';
                 level = below - stacked_below;
                 stacked_below += kStack;
                 break;
-            case Place::Above:
-            case Place::AboveClose:
-                level = (from_beam ? beam_height : place == Place::Above ? above : above_close) + stacked_above +
+            case OrnamentPlace::Above:
+            case OrnamentPlace::AboveClose:
+                level = (from_beam ? beam_height : place == OrnamentPlace::Above ? above : above_close) + stacked_above +
                         line_raise;
                 if (trill_line != 0 && level > trill_line - kStack && level < trill_line + kStack) {
                     line_raise += trill_line + kStack - level;
@@ -217,12 +193,12 @@ void putorn(Job& job, const OrnamentNote& n, std::string& text) {
                 stacked_above += kStack;
                 break;
         }
-        if (from_beam && place == Place::Below) level = std::min(level, beam_height);
+        if (from_beam && place == OrnamentPlace::Below) level = std::min(level, beam_height);
         level += vshift;
 
         // The trill signs of "x" and "+" read their level inside a box of
         // their own: its octave marks end with the box.
-        bool boxed = bit == 5 || bit == 6;
+        bool boxed = bit == ornbit::kTrillX || bit == ornbit::kTrillPlus;
         std::string note = boxed ? notefq_local(job, level, n.middle) : notefq(job, level, n.middle);
         addblank(note);
         std::string piece;
@@ -257,7 +233,7 @@ void main_note_ornaments(Job& job, int j, int middle, bool in_beam, OutLine& lin
     const All& a = job.all;
     int v = a.ivx;
     std::uint32_t orn = a.note_orn[v][j];
-    if ((orn & ((1u << 22) - 1)) == 0) return;
+    if ((orn & kOrnamentBits) == 0) return;
     OrnamentNote n;
     n.voice = v;
     n.note = j;
@@ -357,7 +333,7 @@ void main_note_arpeggio(Job& job, int j, OutLine& line) {
     int v = a.ivx;
     if (!btest(a.note_orn[v][j], norn::kArpeggio)) return;
     ArpNote n;
-    int e = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+    int e = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
     n.time = a.event_time[static_cast<std::size_t>(e)];
     n.voice = v;
     n.note = j;
@@ -374,7 +350,7 @@ ChordMarks chkarp(const Job& job, int j) {
     bool inside = false;
     for (int k = 1; k <= a.chord_count; ++k) {
         std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-        bool ours = igetbits(w1, 8, chord1::kMainNote) == j && chord_voice(w1) == v;
+        bool ours = igetbits(w1, chord1::kMainNote) == j && chord_voice(w1) == v;
         if (!ours) {
             if (inside) break;  // the chord's records are consecutive
             continue;
@@ -401,9 +377,9 @@ void putcb(Job& job, int voice, int note, OutLine& line) {
     }
     std::uint32_t w = cb.cb_word[static_cast<std::size_t>(found)];
     std::string text = btest(w, cbword::kBreath) ? "\\pbreath" : "\\pcaesura";
-    int vfield = igetbits(w, 6, cbword::kVOffset);
+    int vfield = igetbits(w, cbword::kVOffset);
     text += small_arg(vfield == 0 ? 0 : vfield - 32);
-    int hfield = igetbits(w, 8, cbword::kHOffset);
+    int hfield = igetbits(w, cbword::kHOffset);
     if (hfield != 0) {
         float h = static_cast<float>(hfield - 128) * 0.1f;
         int width = h < -9.95f ? 5 : (h < -0.05f || h > 9.95f) ? 4 : 3;

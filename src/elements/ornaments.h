@@ -3,17 +3,17 @@
 // together, breath and caesura marks, user shifts of notes ("X") and shifted
 // dots.
 //
-// Where bar assembly calls them, in its per-note order (voice job.all.ivx on
+// Where bar assembly calls them, in write_note's order (voice job.all.ivx on
 // staff job.all.iv, note j = job.all.event_note[e], job.p2bar.cur_event = e):
 //   start of every bar ........ start_bar_arpeggios (before the first segment)
-//   pre-pass of a segment ..... chkarp for a note with chord notes (room in front)
-//   step 4  (user shift opens)  putshft(job, j, true, line)
-//   step 9  (arpeggio) ........ main_note_arpeggio(job, j, line)
-//   step 14, after the chord notes and MIDI:
+//   room in front of a note ... chkarp for a note with chord notes
+//   a user shift opens ........ putshft(job, j, true, line), after the skips
+//   an arpeggio ............... main_note_arpeggio(job, j, line), after literal TeX
+//   after the chord notes and the MIDI events:
 //           main_note_breath(job, j, line)                  ("cb" mark)
 //           main_note_ornaments(job, j, middle, in_beam, line)
 //           then the accidental, then main_note_dot_shift(job, j, line)
-//   step 17 (user shift closes) putshft(job, j, false, line)
+//   the user shift closes ..... putshft(job, j, false, line), after the note
 // The chord writer calls putorn for a chord note's ornament word (word 3 of
 // its record) and putarp_text for a chord note carrying the arpeggio bit.
 #pragma once

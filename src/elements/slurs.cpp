@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "language/ornament_bits.h"
 #include "midi/events.h"
 #include "pass2/titles.h"
 #include "texout/sink.h"
@@ -23,19 +24,19 @@ constexpr std::uint32_t kAllNumbers = (1u << kSlurNumbers) - 1u;
 
 // The fields that tell which slur of which voice an entry belongs to.
 constexpr std::uint32_t kSameSlurMask =
-    (127u << slurkey::kId) | (31u << slurkey::kStaff) | (1u << slurkey::kVoiceBit);
+    slurkey::kId.mask() | slurkey::kStaff.mask() | (1u << slurkey::kVoiceBit);
 
-int entry_id(std::uint32_t key) { return igetbits(key, 7, slurkey::kId); }
-int entry_staff(std::uint32_t key) { return igetbits(key, 5, slurkey::kStaff); }
-int entry_voice_bit(std::uint32_t key) { return igetbits(key, 1, slurkey::kVoiceBit); }
-int entry_note(std::uint32_t key) { return igetbits(key, 8, slurkey::kNote); }
+int entry_id(std::uint32_t key) { return igetbits(key, slurkey::kId); }
+int entry_staff(std::uint32_t key) { return igetbits(key, slurkey::kStaff); }
+int entry_voice_bit(std::uint32_t key) { return btest(key, slurkey::kVoiceBit) ? 1 : 0; }
+int entry_note(std::uint32_t key) { return igetbits(key, slurkey::kNote); }
 
 int slur_number(std::uint32_t key) {
-    return igetbits(key, 4, slurkey::kNumberLow) | (igetbits(key, 1, slurkey::kNumberHigh) << 4);
+    return igetbits(key, slurkey::kNumberLow) | ((btest(key, slurkey::kNumberHigh) ? 1 : 0) << 4);
 }
 void set_slur_number(Job& job, std::uint32_t& key, int n) {
-    setbits(job, key, 4, slurkey::kNumberLow, n & 15);
-    setbits(job, key, 1, slurkey::kNumberHigh, n >> 4);
+    setbits(job, key, slurkey::kNumberLow, n & 15);
+    setbits(job, key, BitField{slurkey::kNumberHigh, 1}, n >> 4);
 }
 
 // Internal number n is TeX slur number 23 - n: one digit, or braced.
@@ -47,7 +48,7 @@ bool is_rest_level(int level) { return level == 0 || level > 60; }
 // Curvature given on an entry (stored + 32).
 bool curvature(std::uint32_t curve, int& value) {
     if (!btest(curve, slurcurve::kGiven)) return false;
-    value = igetbits(curve, 6, slurcurve::kValue) - 32;
+    value = igetbits(curve, slurcurve::kValue) - 32;
     return true;
 }
 
@@ -75,10 +76,10 @@ char note_stem(const Job& job, int voice, int note, int staff, bool in_beam, cha
                 a.staff_count);
 }
 
-// Levels added to a slur that would otherwise cross an ornament (note_orn bits
-// 11-12) on the side of the note away from the stem.
+// Levels added to a slur that would otherwise cross a staccato or tenuto mark
+// on the side of the note away from the stem.
 int clearance(std::uint32_t orn, char stem, char dir, int note_level, int middle) {
-    if (!btest(orn, norn::kSlurAway1) && !btest(orn, norn::kSlurAway2)) return 0;
+    if (!btest(orn, ornbit::kStaccato) && !btest(orn, ornbit::kTenuto)) return 0;
     bool away_from_stem = (stem != 'u' && dir == 'u') || (stem == 'u' && dir == 'd');
     if (!away_from_stem) return 0;
     int step = dir == 'u' ? 1 : -1;
@@ -158,9 +159,9 @@ void draw_start(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) 
     Comsln& t = job.comsln;
     std::uint32_t& key = s.slur_key[k];
     std::uint32_t shape = s.slur_shape[k];
-    int v = igetbits(shape, 6, slurshape::kVOffset) - 32;
-    int h = igetbits(shape, 7, slurshape::kHOffset) - 64;
-    int level = igetbits(shape, 7, slurshape::kLevel);
+    int v = igetbits(shape, slurshape::kVOffset) - 32;
+    int h = igetbits(shape, slurshape::kHOffset) - 64;
+    int level = igetbits(shape, slurshape::kLevel);
     bool tie = is_tie(key, shape);
 
     char dir = start_direction(job, key, c.voice, c.staff, c.note_level, level, c.in_beam, c.beam_dir, c.middle,
@@ -195,9 +196,9 @@ void draw_start(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) 
     out_level = drawn;
 
     std::uint32_t& curve = s.slur_curve[k];
-    setbits(job, curve, 8, slurcurve::kStartLevel, std::clamp(drawn, 0, 255));
-    setbits(job, curve, 8, slurcurve::kStartMid, std::clamp(c.middle, 0, 255));
-    setbits(job, key, 8, slurkey::kNote, 0);
+    setbits(job, curve, slurcurve::kStartLevel, std::clamp(drawn, 0, 255));
+    setbits(job, curve, slurcurve::kStartMid, std::clamp(c.middle, 0, 255));
+    setbits(job, key, slurkey::kNote, 0);
 
     if (dir == 'u' && on_top_head(job, shape, level) && c.top_voice && drawn > t.top_slur_level) {
         t.top_slur_level = drawn;
@@ -212,9 +213,9 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
     Comsln& t = job.comsln;
     std::uint32_t key = s.slur_key[k];
     std::uint32_t shape = s.slur_shape[k];
-    int v = igetbits(shape, 6, slurshape::kVOffset) - 32;
-    int h = igetbits(shape, 7, slurshape::kHOffset) - 64;
-    int level = igetbits(shape, 7, slurshape::kLevel);
+    int v = igetbits(shape, slurshape::kVOffset) - 32;
+    int h = igetbits(shape, slurshape::kHOffset) - 64;
+    int level = igetbits(shape, slurshape::kLevel);
     bool tie = is_tie(key, shape);
 
     int start = 0;
@@ -231,7 +232,7 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
     s.slur_current = n;
     char dir = btest(s.slur_key[start], slurkey::kUp) ? 'u' : 'd';
     // An end on a rest (or outside the staff's levels) stays at the start's height.
-    if (level < 3 || level > 60) level = igetbits(s.slur_curve[start], 8, slurcurve::kStartLevel);
+    if (level < 3 || level > 60) level = igetbits(s.slur_curve[start], slurcurve::kStartLevel);
 
     int c_value = 0;
     if (curvature(s.slur_curve[k], c_value) || curvature(s.slur_curve[start], c_value))
@@ -256,7 +257,7 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
         out_level = drawn;
     }
 
-    if (midi_tie_candidate(job, key)) midi_tie_end(job, c.voice, level, igetbits(c.flags3, 3, nf3::kAccid) != 0);
+    if (midi_tie_candidate(job, key)) midi_tie_end(job, c.voice, level, igetbits(c.flags3, nf3::kAccid) != 0);
 
     ibclr(s.slur_busy, n);
     s.slur_key[k] = s.slur_shape[k] = s.slur_curve[k] = s.slur_break[k] = 0;
@@ -359,10 +360,10 @@ void linebreakties(Job& job, int& pass_flag) {
         char dir = btest(key, slurkey::kUp) ? 'u' : 'd';
         int staff = entry_staff(key);
 
-        int level = igetbits(curve, 8, slurcurve::kStartLevel);
-        int vfield = igetbits(brk, 6, 16 * pass);
+        int level = igetbits(curve, slurcurve::kStartLevel);
+        int vfield = igetbits(brk, pass == 0 ? slurbreak::kEndV : slurbreak::kNextV);
         if (vfield != 0) level += vfield - 32;
-        int hfield = igetbits(brk, 7, 16 * pass + 6);
+        int hfield = igetbits(brk, pass == 0 ? slurbreak::kEndH : slurbreak::kNextH);
         int h = hfield != 0 ? hfield - 64 : 0;
 
         std::string text = "\\znotes";
@@ -387,7 +388,7 @@ void linebreakties(Job& job, int& pass_flag) {
             text += tie ? "\\ttie" : "\\tslur";
         text += tex_number(n);
         if (!(pass == 0 && tie)) {
-            int middle = igetbits(curve, 8, slurcurve::kStartMid);
+            int middle = igetbits(curve, slurcurve::kStartMid);
             job.comoct.octave_state = middle == 23 ? -2 : 0;
             text += "{" + notefq(job, level, middle) + "}";
         }

@@ -9,6 +9,7 @@
 #include "driver/diagnostics.h"
 #include "language/header.h"
 #include "language/macros.h"
+#include "language/ornament_bits.h"
 #include "language/scan2.h"
 #include "midi/events.h"
 #include "midi/getmidi.h"
@@ -88,7 +89,7 @@ void give_waiting_slurs(Job& job, int level, bool chord_note, std::uint32_t chor
     Comslur& s = job.comslur;
     for (int k = s.slur_count - s.slur_waiting + 1; k <= s.slur_count; ++k) {
         if (k < 1) continue;
-        setbits(job, s.slur_shape[k], 7, slurshape::kLevel, std::min(std::max(level, 0), 127));
+        setbits(job, s.slur_shape[k], slurshape::kLevel, std::min(std::max(level, 0), 127));
         if (chord_note) {
             ibset(s.slur_shape[k], slurshape::kChordNote);
             if (btest(chord_w1, chord1::kHeadLeft)) ibset(s.slur_shape[k], slurshape::kHeadLeft);
@@ -128,8 +129,8 @@ bool accidental_shift(Job& job, std::uint32_t& flags3, char& ch) {
     float v = scan2::signed_number(job, ch);
     if ((ch == '+' || ch == '-') && scan2::starts_number(peek(job))) {
         float h = scan2::signed_number(job, ch);
-        setbits(job, flags3, 6, nf3::kAccVShift, nint(v) + 32);
-        setbits(job, flags3, 7, nf3::kAccHShift, nint((h + 5.35f) * 20));
+        setbits(job, flags3, nf3::kAccVShift, nint(v) + 32);
+        setbits(job, flags3, nf3::kAccHShift, nint((h + 5.35f) * 20));
         return true;
     }
     sc.column = sign_col;
@@ -191,8 +192,8 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                 case 's':
                 case 'n': {
                     int code = ch == 'f' ? 1 : ch == 's' ? 2 : 3;
-                    int now = igetbits(f3, 3, nf3::kAccid);
-                    setbits(job, f3, 3, nf3::kAccid, now != 0 ? now + 4 : code);
+                    int now = igetbits(f3, nf3::kAccid);
+                    setbits(job, f3, nf3::kAccid, now != 0 ? now + 4 : code);
                     if (peek(job) == 'i') {
                         next(job);
                         ibset(f3, nf3::kOptI);
@@ -219,7 +220,7 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                     if (scan2::starts_number(peek(job))) {
                         float x = scan2::number(job, ch);
                         if (opt == '<') x = -x;
-                        setbits(job, f3, 7, nf3::kAccHShift, nint((x + 5.35f) * 20));
+                        setbits(job, f3, nf3::kAccHShift, nint((x + 5.35f) * 20));
                         advance = false;
                     }
                     break;
@@ -267,14 +268,14 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                     ibset(f1, nf1::kStemShort);
                     if (peek(job) == ':') {
                         next(job);
-                        int code = n > 1 ? igetbits(a.note_flags_1[v][n - 1], 3, nf1::kStemShortCode)
+                        int code = n > 1 ? igetbits(a.note_flags_1[v][n - 1], nf1::kStemShortCode)
                                          : a.sticky_shrink_code;
-                        setbits(job, f1, 3, nf1::kStemShortCode, code);
+                        setbits(job, f1, nf1::kStemShortCode, code);
                         a.sticky_shrink_on = false;
                     } else {
                         float s = scan2::number(job, ch);
                         int code = nint(2 * (s - 0.5f));
-                        setbits(job, f1, 3, nf1::kStemShortCode, code);
+                        setbits(job, f1, nf1::kStemShortCode, code);
                         if (ch == ':') {
                             a.sticky_shrink_on = true;
                             a.sticky_shrink_code = code;
@@ -322,20 +323,20 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                                     float s = scan2::signed_number(job, ch);
                                     if (++shifts == 1) {
                                         ibset(f5, nf5::kXtupVShiftGiven);
-                                        setbits(job, f5, 5, nf5::kXtupVShift, nint(s) + 16);
+                                        setbits(job, f5, nf5::kXtupVShift, nint(s) + 16);
                                     } else {
                                         ibset(f5, nf5::kXtupHShiftGiven);
-                                        setbits(job, f5, 5, nf5::kXtupHShift, nint(10 * s) + 16);
+                                        setbits(job, f5, nf5::kXtupHShift, nint(10 * s) + 16);
                                     }
                                 } else if (ch == 's') {
                                     next(job);
                                     float k = scan2::signed_number(job, ch);
                                     ibset(f1, nf1::kXtupSlopeGiven);
-                                    setbits(job, f1, 5, nf1::kXtupSlope, nint(k) + 16);
+                                    setbits(job, f1, nf1::kXtupSlope, nint(k) + 16);
                                 } else if (scan2::is_digit(ch)) {
                                     float m = 0;
                                     readnum(job, sc, ch, m);
-                                    setbits(job, f3, 5, nf3::kXtupNumber, nint(m));
+                                    setbits(job, f3, nf3::kXtupNumber, nint(m));
                                 } else {
                                     ch = next(job);
                                 }
@@ -367,9 +368,15 @@ void start_note(Job& job, bool inner_xtup) {
     a.nn[v] += 1;
     int n = a.nn[v];
     if (a.rep_orn_on) {
-        std::uint32_t pattern = inner_xtup ? (a.note_orn[v][n - 1] & 0x98FFEFu) : a.note_orn[v][0];
+        // Inside an xtuplet a note repeats the previous note's ornaments, but
+        // not its segno, editorial accidentals or their brackets.
+        constexpr std::uint32_t kRepeatedInXtuplet =
+            (kOrnamentBits & ~((1u << ornbit::kSegno) | (1u << ornbit::kEditSharp) | (1u << ornbit::kEditFlat) |
+                               (1u << ornbit::kEditNatural) | (1u << ornbit::kEditBracket))) |
+            (1u << norn::kHasOrnament);
+        std::uint32_t pattern = inner_xtup ? (a.note_orn[v][n - 1] & kRepeatedInXtuplet) : a.note_orn[v][0];
         a.note_orn[v][n] |= pattern;
-        if (btest(a.note_orn[v][n], norn::kTrill) || btest(a.note_orn[v][n], norn::kTrillVariant)) {
+        if (btest(a.note_orn[v][n], ornbit::kTrill) || btest(a.note_orn[v][n], ornbit::kTrillVariant)) {
             Comtrill& t = job.comtrill;
             if (t.trill_count >= kMaxTrills) capacity(job, "trills");
             t.trill_count += 1;
@@ -380,7 +387,7 @@ void start_note(Job& job, bool inner_xtup) {
     }
     if (a.sticky_shrink_on) {
         ibset(a.note_flags_1[v][n], nf1::kStemShort);
-        setbits(job, a.note_flags_1[v][n], 3, nf1::kStemShortCode, a.sticky_shrink_code);
+        setbits(job, a.note_flags_1[v][n], nf1::kStemShortCode, a.sticky_shrink_code);
     }
     if (a.fbeam_open) ibset(a.note_flags_2[v][n], nf2::kInForcedBeam);
     if (v == 1) a.repeat_at_end = false;
@@ -533,7 +540,7 @@ void read_chord_note(Job& job) {
     w1 = 0;
     w2 = 0;
     a.chord_w3[k] = 0;
-    setbits(job, w1, 8, chord1::kMainNote, n);
+    setbits(job, w1, chord1::kMainNote, n);
     set_chord_voice(w1, v);
     ibset(a.note_flags_2[v][n], nf2::kHasChord);
     if (first_of_chord) a.chord_low_level = a.chord_high_level = a.note_level[v][n];
@@ -557,7 +564,7 @@ void read_chord_note(Job& job) {
                         ibset(w1, chord1::kAccidDoubled);
                     } else {
                         ibset(w1, chord1::kHasAccid);
-                        setbits(job, w1, 2, chord1::kAccid, ch == 'f' ? 1 : ch == 's' ? 2 : 3);
+                        setbits(job, w1, chord1::kAccid, ch == 'f' ? 1 : ch == 's' ? 2 : 3);
                     }
                     break;
                 case '+':
@@ -569,11 +576,11 @@ void read_chord_note(Job& job) {
                         if ((ch == '+' || ch == '-') && scan2::starts_number(peek(job))) y = scan2::signed_number(job, ch);
                         if (last == 'd') {
                             ibset(w1, chord1::kDotShift);
-                            setbits(job, w2, 7, chord2::kDotShiftX, nint(10 * x) + 64);
-                            setbits(job, w2, 7, chord2::kDotShiftY, nint(10 * y) + 64);
+                            setbits(job, w2, chord2::kDotShiftX, nint(10 * x) + 64);
+                            setbits(job, w2, chord2::kDotShiftY, nint(10 * y) + 64);
                         } else {
-                            setbits(job, w2, 6, chord2::kAccVShift, nint(x) + 32);
-                            if (y != 0) setbits(job, w2, 7, chord2::kAccHShift, nint((y + 5.35f) * 20));
+                            setbits(job, w2, chord2::kAccVShift, nint(x) + 32);
+                            if (y != 0) setbits(job, w2, chord2::kAccHShift, nint((y + 5.35f) * 20));
                         }
                         advance = false;
                     } else {
@@ -584,7 +591,7 @@ void read_chord_note(Job& job) {
                 case '>': {
                     float x = scan2::number(job, ch);
                     if (opt == '<') x = -x;
-                    setbits(job, w2, 7, chord2::kAccHShift, nint((x + 5.35f) * 20));
+                    setbits(job, w2, chord2::kAccHShift, nint((x + 5.35f) * 20));
                     advance = false;
                     break;
                 }
@@ -609,7 +616,7 @@ void read_chord_note(Job& job) {
         if (advance) ch = next(job);
     }
     int level = (octave >= 0 ? ifnolev(job, letter, octave) : nearest_level(job, letter, a.running_level)) + 7 * shift;
-    setbits(job, w1, 7, chord1::kLevel, std::min(std::max(level, 0), 127));
+    setbits(job, w1, chord1::kLevel, std::min(std::max(level, 0), 127));
     a.running_level = level;
     a.last_was_chord = true;
     a.last_chord_level = level;
@@ -731,7 +738,7 @@ void clef_change(Job& job) {
     int staff = a.iv;
     int n = a.nn[v] + 1;
     ibset(a.note_flags_4[v][n], nf4::kClefChange);
-    setbits(job, a.note_flags_4[v][n], 3, nf4::kClefNumber, clef_code(c));
+    setbits(job, a.note_flags_4[v][n], nf4::kClefNumber, clef_code(c));
     if (a.voice_time[v] == a.bar_start_time[v]) {
         // At a bar start voice 1's first note of the bar announces it.
         int first = a.bar_end_note[1][a.bar_count_blk] + 1;
@@ -1105,13 +1112,13 @@ void beam_start(Job& job) {
             case 'm': {
                 char d = next(job);
                 ibset(a.note_flags_4[v][n], nf4::kForcedMultGiven);
-                setbits(job, a.note_flags_4[v][n], 3, nf4::kForcedMult, d - '0');
+                setbits(job, a.note_flags_4[v][n], nf4::kForcedMult, d - '0');
                 break;
             }
             case '+':
             case '-': {
                 int adj = nint(scan2::signed_number(job, ch));
-                setbits(job, a.note_flags_2[v][n], 6, ++adjustments == 1 ? nf2::kBeamAdj1 : nf2::kBeamAdj2, adj + 30);
+                setbits(job, a.note_flags_2[v][n], ++adjustments == 1 ? nf2::kBeamAdj1 : nf2::kBeamAdj2, adj + 30);
                 advance = false;
                 break;
             }

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "language/getnote.h"
+#include "language/ornament_bits.h"
 #include "language/scan2.h"
 #include "texout/sink.h"
 
@@ -47,9 +48,9 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
     std::uint32_t& brk = s.slur_break[k];
     key = shape = curve = brk = 0;
     if (symbol == '{' || symbol == '}') ibset(shape, slurshape::kTie);
-    setbits(job, key, 5, slurkey::kStaff, a.iv);
+    setbits(job, key, slurkey::kStaff, a.iv);
     if (a.ivx > a.staff_count) ibset(key, slurkey::kVoiceBit);
-    setbits(job, key, 8, slurkey::kNote, note);
+    setbits(job, key, slurkey::kNote, note);
 
     // The identifier.
     char c = peek(job);
@@ -61,11 +62,11 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
         id = static_cast<unsigned char>(c);
         if (symbol == 't') ibset(shape, slurshape::kTie);
     }
-    setbits(job, key, 7, slurkey::kId, id);
+    setbits(job, key, slurkey::kId, id);
 
     // A start, unless the newest entry with this identifier on this staff and voice is one.
     bool start = true;
-    std::uint32_t match_mask = (127u << slurkey::kId) | (31u << slurkey::kStaff) | (1u << slurkey::kVoiceBit);
+    std::uint32_t match_mask = slurkey::kId.mask() | slurkey::kStaff.mask() | (1u << slurkey::kVoiceBit);
     for (int j = k - 1; j >= 1; --j) {
         if ((s.slur_key[j] & match_mask) == (key & match_mask)) {
             start = !btest(s.slur_key[j], slurkey::kStart);
@@ -76,7 +77,7 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
 
     auto set_curvature = [&](int value) {
         ibset(curve, slurcurve::kGiven);
-        setbits(job, curve, 6, slurcurve::kValue, value + 32);
+        setbits(job, curve, slurcurve::kValue, value + 32);
     };
     int d = nint(s.default_curvature);
     if (d != 0 && start) set_curvature(d == -1 ? 1 : d + 3);
@@ -105,8 +106,8 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
             if ((ch == '+' || ch == '-') && scan2::starts_number(peek(job))) h = nint(10 * scan2::signed_number(job, ch));
             unread(job, ch);
             bool first = ++breaks == 1;
-            setbits(job, brk, 6, first ? slurbreak::kEndV : slurbreak::kNextV, v + 32);
-            if (h != -1) setbits(job, brk, 7, first ? slurbreak::kEndH : slurbreak::kNextH, h + 64);
+            setbits(job, brk, first ? slurbreak::kEndV : slurbreak::kNextV, v + 32);
+            if (h != -1) setbits(job, brk, first ? slurbreak::kEndH : slurbreak::kNextH, h + 64);
         } else if (c == 'f' || c == 'n' || c == 'h' || c == 'H') {
             next(job);
             int value = c == 'f' ? 1 : c == 'n' ? 2 : c == 'h' ? 4 : 5;
@@ -136,8 +137,8 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
                 set_curvature(nint(x));
                 if (ch == ':') {
                     ibset(curve, slurcurve::kColonDigits);
-                    setbits(job, curve, 3, slurcurve::kDigit1, next(job) - '0');
-                    setbits(job, curve, 3, slurcurve::kDigit2, next(job) - '0');
+                    setbits(job, curve, slurcurve::kDigit1, next(job) - '0');
+                    setbits(job, curve, slurcurve::kDigit2, next(job) - '0');
                     continue;
                 }
             }
@@ -146,15 +147,15 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
             break;
         }
     }
-    setbits(job, shape, 6, slurshape::kVOffset, voff + 32);
-    setbits(job, shape, 7, slurshape::kHOffset, hoff + 64);
+    setbits(job, shape, slurshape::kVOffset, voff + 32);
+    setbits(job, shape, slurshape::kHOffset, hoff + 64);
     if (!main_note && a.chord_count >= 1) {
         std::uint32_t w1 = a.chord_w1[a.chord_count];
         ibset(shape, slurshape::kChordNote);
         if (btest(w1, chord1::kHeadLeft)) ibset(shape, slurshape::kHeadLeft);
         if (btest(w1, chord1::kHeadRight)) ibset(shape, slurshape::kHeadRight);
     }
-    setbits(job, shape, 7, slurshape::kLevel, std::min(std::max(level, 0), 127));
+    setbits(job, shape, slurshape::kLevel, std::min(std::max(level, 0), 127));
 }
 
 void getgrace(Job& job) {
@@ -254,8 +255,8 @@ void getdyn(Job& job, int voice, int note) {
     std::uint32_t& w1 = d.dyn_w1[k];
     std::uint32_t& w2 = d.dyn_w2[k];
     w1 = w2 = 0;
-    setbits(job, w1, 4, dyn1::kVoice, voice);
-    setbits(job, w1, 8, dyn1::kNote, note);
+    setbits(job, w1, dyn1::kVoice, voice);
+    setbits(job, w1, dyn1::kNote, note);
     ibset(a.note_flags_5[voice][note], nf5::kDynamics);
     ibset(a.note_orn[voice][note], norn::kHasOrnament);
 
@@ -294,22 +295,21 @@ void getdyn(Job& job, int voice, int note) {
             }
         }
     }
-    setbits(job, w1, 4, dyn1::kCode, code);
+    setbits(job, w1, dyn1::kCode, code);
     if (ch == '+' || ch == '-') {
         int voff = nint(scan2::signed_number(job, ch));
         ibset(w1, dyn1::kVGiven);
-        setbits(job, w1, 7, dyn1::kVOffset, voff + 64);
+        setbits(job, w1, dyn1::kVOffset, voff + 64);
         if (ch == '+' || ch == '-') {
             int hoff = nint(10 * scan2::signed_number(job, ch));
             ibset(w2, dyn2::kHGiven);
-            setbits(job, w2, 9, dyn2::kHOffset, hoff + 256);
+            setbits(job, w2, dyn2::kHOffset, hoff + 256);
         }
     }
     scan2::skip_to_blank(job);
 }
 
 void getorn(Job& job) {
-    static constexpr std::string_view kLetters = "stmgx+Tupf._)e:XXX>^";
     All& a = job.all;
     int v = a.ivx;
     int n = a.nn[v];
@@ -330,15 +330,15 @@ void getorn(Job& job) {
         if (cb.cb_count >= kMaxBreaths) capacity(job, "breath and caesura marks");
         int k = ++cb.cb_count;
         std::uint32_t& w = cb.cb_word[k];
-        w = static_cast<std::uint32_t>(n * 16 + v) & 1023u;  // the full key is in cb_key
+        w = static_cast<std::uint32_t>(n * 16 + v) & cbword::kKey.mask();  // the full key is in cb_key
         cb.cb_key[k] = n * 16 + v;
         if (c == 'b') ibset(w, cbword::kBreath);
         ibset(a.note_orn[v][n], norn::kBreathCaesura);
         if (peek(job) == '+' || peek(job) == '-') {
             next(job);
-            setbits(job, w, 6, cbword::kVOffset, nint(scan2::signed_number(job, ch)) + 32);
+            setbits(job, w, cbword::kVOffset, nint(scan2::signed_number(job, ch)) + 32);
             if ((ch == '+' || ch == '-') && scan2::starts_number(peek(job)))
-                setbits(job, w, 8, cbword::kHOffset, nint(10 * scan2::signed_number(job, ch)) + 128);
+                setbits(job, w, cbword::kHOffset, nint(10 * scan2::signed_number(job, ch)) + 128);
         }
         scan2::skip_to_blank(job);
         return;
@@ -347,20 +347,20 @@ void getorn(Job& job) {
     float trill_len = 1.0f;
     bool trill = false;
     switch (c) {
-        case '(': bit = 0; break;
+        case '(': bit = ornbit::kLeftParen; break;
         case 'f':
-            bit = 10;
+            bit = ornbit::kFermata;
             if (peek(job) == 'd') {
                 next(job);
-                bit = 14;
+                bit = ornbit::kFermataDown;
             }
             break;
         case 'T':
-            bit = 7;
+            bit = ornbit::kTrill;
             trill = true;
             if (peek(job) == 't') {
                 next(job);
-                bit = 15;
+                bit = ornbit::kTrillVariant;
             }
             if (scan2::starts_number(peek(job))) {
                 trill_len = scan2::number(job, ch);
@@ -369,15 +369,18 @@ void getorn(Job& job) {
             break;
         case 'e': {
             char which = next(job);
-            bit = which == 's' ? 16 : which == 'f' ? 17 : which == 'n' ? 18 : 21;
+            bit = which == 's'   ? ornbit::kEditSharp
+                  : which == 'f' ? ornbit::kEditFlat
+                  : which == 'n' ? ornbit::kEditNatural
+                                 : ornbit::kEditBracket;
             if (which != '?' && peek(job) == '?') {
                 next(job);
-                ibset(word, 21);
+                ibset(word, ornbit::kEditBracket);
             }
             break;
         }
         case 'g':
-            bit = 4;
+            bit = ornbit::kSegno;
             job.comtrill.segno_offset = 0;
             if (peek(job) == '-') {
                 next(job);
@@ -389,8 +392,8 @@ void getorn(Job& job) {
             }
             break;
         default: {
-            std::size_t p = kLetters.find(c);
-            bit = p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+            int found = ornament_of_letter(c);
+            bit = found < 0 ? ornbit::kLeftParen : found;
             break;
         }
     }
@@ -412,11 +415,11 @@ void getorn(Job& job) {
         int k = ++t.orn_shift_count;
         std::uint32_t& w = t.orn_shift_word[k];
         w = 0;
-        setbits(job, w, 8, ornshift::kNote, n);
-        setbits(job, w, 4, ornshift::kVoice, v & 15);
+        setbits(job, w, ornshift::kNote, n);
+        setbits(job, w, ornshift::kVoice, v & 15);
         if (on_chord) ibset(w, ornshift::kChordNote);
-        setbits(job, w, 5, ornshift::kOrnBit, bit);
-        setbits(job, w, 6, ornshift::kVShift, vshift + 32);
+        setbits(job, w, ornshift::kOrnBit, bit);
+        setbits(job, w, ornshift::kVShift, vshift + 32);
         t.orn_shift_h[k] = 0;
         if ((ch == '+' || ch == '-') && scan2::starts_number(peek(job))) {
             ibset(w, ornshift::kHGiven);
@@ -428,7 +431,7 @@ void getorn(Job& job) {
     if (peek(job) == ':') {
         next(job);
         a.rep_orn_on = true;
-        a.note_orn[v][0] = word & ((1u << 22) - 1 + (1u << norn::kHasOrnament));
+        a.note_orn[v][0] = word & (kOrnamentBits | (1u << norn::kHasOrnament));
     }
     scan2::skip_to_blank(job);
 }

@@ -2,7 +2,8 @@
 // pitch level, the duration, five packed flag words and the ornament word;
 // the chord-note records; the time list, beams and positions of the bar being
 // typeset. Bit numbers of the flag words are named below, one constant per
-// meaning; read and write them with btest/ibset/setbits/igetbits.
+// meaning: a single bit is an int (btest/ibset/ibclr), a field of several
+// bits a BitField of shift and width (igetbits/setbits).
 #pragma once
 
 #include <array>
@@ -131,24 +132,25 @@ constexpr int kH = 3;        // "h"
 
 // note_flags_1
 namespace nf1 {
-constexpr int kBeamMult = 0;          // width 4: 8 + beam multiplicity from beam grouping
+constexpr BitField kBeamMult{0, 4};   // 8 + beam multiplicity from beam grouping
 constexpr int kXtupSlopeGiven = 4;    // xtuplet slope adjustment given (option n s)
-constexpr int kXtupSlope = 5;         // width 5: slope adjustment + 16
-constexpr int kVoiceShift = 10;       // width 5: head set right of the other voice's head, tenths of a notehead
-constexpr int kVoiceDots = 15;        // width 5: dots set right past the other voice's head, tenths of a notehead
+constexpr BitField kXtupSlope{5, 5};  // slope adjustment + 16
+constexpr BitField kVoiceShift{10, 5}; // head set right of the other voice's head, tenths of a notehead
+constexpr BitField kVoiceDots{15, 5}; // dots set right past the other voice's head, tenths of a notehead
 constexpr int kVoiceDotsLower = 20;   // those dots go a space lower (the other voice's dot takes theirs)
 constexpr int kStemShort = 27;        // stem shortened (option S)
-constexpr int kStemShortCode = 28;    // width 3: 2 * (shortening - 0.5)
+constexpr BitField kStemShortCode{28, 3}; // 2 * (shortening - 0.5)
 }  // namespace nf1
 
 // note_flags_2
 namespace nf2 {
-constexpr int kEventIndex = 0;        // width 8: the note's event in the bar's time list
+constexpr BitField kEventIndex{0, 8}; // the note's event in the bar's time list
 constexpr int kOptE = 8;
 constexpr int kOptR = 9;
 constexpr int kHasChord = 10;
-constexpr int kBeamAdj1 = 11;         // width 6: forced beam first height adjustment + 30
-constexpr int kBeamAdj2 = 17;         // width 6: second adjustment + 30
+constexpr BitField kBeamAdj1{11, 6};  // forced beam first height adjustment + 30
+constexpr BitField kBeamAdj2{17, 6};  // second adjustment + 30
+constexpr BitField kBeamAdjs{11, 12};  // both adjustments, copied together
 constexpr int kKeyChange = 28;
 constexpr int kGraceAfterA = 29;      // a grace group written after the note (option A)
 constexpr int kInForcedBeam = 30;
@@ -157,16 +159,16 @@ constexpr int kGraceAfterW = 31;      // a grace group after the note, before th
 
 // note_flags_3
 namespace nf3 {
-constexpr int kAccid = 0;             // width 3: 0 none, 1 flat, 2 sharp, 3 natural, 5 dbl flat, 6 dbl sharp
+constexpr BitField kAccid{0, 3};      // 0 none, 1 flat, 2 sharp, 3 natural, 5 dbl flat, 6 dbl sharp
 constexpr int kBigAccid = 3;
-constexpr int kAccVShift = 4;         // width 6: vertical shift + 32
-constexpr int kAccHShift = 10;        // width 7: (x + 5.35) * 20
+constexpr BitField kAccVShift{4, 6};  // vertical shift + 32
+constexpr BitField kAccHShift{10, 7}; // (x + 5.35) * 20
 constexpr int kOptI = 17;
 constexpr int kXtupDoubled = 18;      // options D and F
 constexpr int kXtupF = 19;            // option F: one beam more for this and the next note
 constexpr int kBeamClosedContinued = 20;  // ]-[ : closed here and continued
 constexpr int kBeamContinued = 21;    // continued from the previous note
-constexpr int kXtupNumber = 22;       // width 5: number to print instead of the count
+constexpr BitField kXtupNumber{22, 5}; // number to print instead of the count
 constexpr int kXtupDotted = 27;       // option d inside an xtuplet
 constexpr int kAccA_o = 28;           // option A followed by o
 constexpr int kAccA_sign = 29;        // option A with a sign
@@ -188,7 +190,7 @@ constexpr int kDoubleBar = 8;
 constexpr int kVoltaEnd = 9;
 constexpr int kVoltaBoxed = 10;
 constexpr int kClefChange = 11;       // this staff changes clef here
-constexpr int kClefNumber = 12;       // width 3
+constexpr BitField kClefNumber{12, 3};
 constexpr int kBarClefChange = 15;    // some staff changes clef at this bar
 constexpr int kLiteralTeX = 16;       // a type-1 literal TeX string is attached
 constexpr int kStemUp = 17;
@@ -196,10 +198,10 @@ constexpr int kNoAutoBeam = 18;       // option a
 constexpr int kWholeBarRest = 19;     // rest option p
 constexpr int kBeamEndRestart = 20;   // ][
 constexpr int kForcedMultGiven = 21;
-constexpr int kForcedMult = 22;       // width 3: forced multiplicity 1..4
+constexpr BitField kForcedMult{22, 3}; // forced multiplicity 1..4
 constexpr int kRepeatOptB = 25;
 constexpr int kHeavyDoubleBar = 26;
-constexpr int kRestBeamCopy = 27;     // width 2: copied from a rest starting a forced beam
+constexpr BitField kRestBeamCopy{27, 2}; // copied from a rest starting a forced beam
 constexpr int kBlankRest = 29;        // rest option b
 constexpr int kStemGiven = 30;        // options u, l
 constexpr int kXtupNoNumber = 31;     // option n alone
@@ -209,9 +211,9 @@ constexpr int kXtupNoNumber = 31;     // option n alone
 namespace nf5 {
 constexpr int kRest = 0;
 constexpr int kXtupVShiftGiven = 1;
-constexpr int kXtupVShift = 2;        // width 5: shift + 16
+constexpr BitField kXtupVShift{2, 5}; // shift + 16
 constexpr int kXtupHShiftGiven = 7;
-constexpr int kXtupHShift = 9;        // width 5: shift * 10 + 16
+constexpr BitField kXtupHShift{9, 5}; // shift * 10 + 16
 constexpr int kXtupOptF = 14;
 constexpr int kUserShiftNote = 15;    // X with S
 constexpr int kUserShiftStart = 16;
@@ -230,16 +232,9 @@ constexpr int kOwnSegment = 30;       // needs a spacing segment of its own
 constexpr int kOptC = 31;
 }  // namespace nf5
 
-// note_orn (besides the ornament bits)
+// note_orn besides the ornament bits 0-21 (language/ornament_bits.h)
 namespace norn {
-constexpr int kSegnoSegment = 4;      // voice 1: a spacing segment starts before this note
-constexpr int kSlurAway1 = 11;
-constexpr int kSlurAway2 = 12;
-constexpr int kStaccato = 11;         // ornament "."
-constexpr int kTenuto = 12;           // ornament "_"
-constexpr int kDotVariantM = 13;
-constexpr int kTrill = 7;             // ornament "T": trill with extension line
-constexpr int kTrillVariant = 15;     // ornament "Tt"
+constexpr int kDotVariantM = 13;      // the dot variant "m" (shares the bit of ornament ")")
 constexpr int kOrnFromBeam = 22;
 constexpr int kHasOrnament = 23;
 constexpr int kGraceSlur = 24;        // grace group with option s
@@ -256,11 +251,11 @@ constexpr int kOptC = 31;
 // for voices 16 to 24, lives in the otherwise unused bit 30 so that the level
 // field above it is never overlapped. Use chord_voice / set_chord_voice.
 namespace chord1 {
-constexpr int kMainNote = 0;          // width 8
-constexpr int kVoice = 8;             // width 4 (low bits of the voice)
-constexpr int kLevel = 12;            // width 7
+constexpr BitField kMainNote{0, 8};
+constexpr BitField kVoice{8, 4};      // low bits of the voice
+constexpr BitField kLevel{12, 7};
 constexpr int kHasAccid = 19;
-constexpr int kAccid = 20;            // width 2: 1 flat, 2 sharp, 3 natural
+constexpr BitField kAccid{20, 2};     // 1 flat, 2 sharp, 3 natural
 constexpr int kAccidDoubled = 22;
 constexpr int kHeadLeft = 23;         // option e
 constexpr int kHeadRight = 24;        // option r
@@ -274,11 +269,11 @@ constexpr int kOptC = 31;
 
 // Chord-note record word 2.
 namespace chord2 {
-constexpr int kDotShiftX = 0;         // width 7: tenths + 64
-constexpr int kDotShiftY = 7;         // width 7: tenths + 64
-constexpr int kAccVShift = 14;        // width 6: + 32
-constexpr int kAccHShift = 20;        // width 7: (x + 5.35) * 20
-constexpr int kAccRank = 27;          // width 3: rank of the accidental from the top in its chord
+constexpr BitField kDotShiftX{0, 7};  // tenths + 64
+constexpr BitField kDotShiftY{7, 7};  // tenths + 64
+constexpr BitField kAccVShift{14, 6}; // + 32
+constexpr BitField kAccHShift{20, 7}; // (x + 5.35) * 20
+constexpr BitField kAccRank{27, 3};   // rank of the accidental from the top in its chord
 }  // namespace chord2
 
 // What the arrangement of two voices (bar/voices.h) decided for note j of
@@ -287,21 +282,21 @@ constexpr int kAccRank = 27;          // width 3: rank of the accidental from th
 // ties, slurs and ornaments move with it; its accidentals are stored
 // relative to the moved note.
 inline float voice_shift(const All& a, int v, int j) {
-    return static_cast<float>(igetbits(a.note_flags_1[v][j], 5, nf1::kVoiceShift)) / 10;
+    return static_cast<float>(igetbits(a.note_flags_1[v][j],nf1::kVoiceShift)) / 10;
 }
 // How far right its dots are set, past the other voice's head, in noteheads
 // (0: not moved), and whether they go a space lower.
 inline float voice_dots_shift(const All& a, int v, int j) {
-    return static_cast<float>(igetbits(a.note_flags_1[v][j], 5, nf1::kVoiceDots)) / 10;
+    return static_cast<float>(igetbits(a.note_flags_1[v][j],nf1::kVoiceDots)) / 10;
 }
 inline bool voice_dots_lower(const All& a, int v, int j) { return btest(a.note_flags_1[v][j], nf1::kVoiceDotsLower); }
 
 inline int chord_voice(std::uint32_t w1) {
-    return static_cast<int>((w1 >> chord1::kVoice) & 15u) | (static_cast<int>((w1 >> chord1::kVoiceHigh) & 1u) << 4);
+    return igetbits(w1, chord1::kVoice) | (static_cast<int>((w1 >> chord1::kVoiceHigh) & 1u) << 4);
 }
 inline void set_chord_voice(std::uint32_t& w1, int voice) {
-    w1 &= ~((15u << chord1::kVoice) | (1u << chord1::kVoiceHigh));
-    w1 |= (static_cast<std::uint32_t>(voice) & 15u) << chord1::kVoice;
+    w1 &= ~(chord1::kVoice.mask() | (1u << chord1::kVoiceHigh));
+    w1 |= (static_cast<std::uint32_t>(voice) & 15u) << chord1::kVoice.shift;
     w1 |= (static_cast<std::uint32_t>(voice >> 4) & 1u) << chord1::kVoiceHigh;
 }
 

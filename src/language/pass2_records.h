@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/bits.h"
 #include "common/limits.h"
 
 namespace zuv {
@@ -41,15 +42,15 @@ struct Comslur {
 };
 
 namespace slurkey {
-constexpr int kNote = 3;        // width 8
+constexpr BitField kNote{3, 8};
 constexpr int kStart = 11;
 constexpr int kVoiceBit = 12;   // voice within the staff - 1
-constexpr int kStaff = 13;      // width 5
+constexpr BitField kStaff{13, 5};
 constexpr int kNumberHigh = 18; // bit of value 16 of the internal number
-constexpr int kId = 19;         // width 7
+constexpr BitField kId{19, 7};
 constexpr int kDirGiven = 26;
 constexpr int kUp = 27;
-constexpr int kNumberLow = 28;  // width 4
+constexpr BitField kNumberLow{28, 4};
 }  // namespace slurkey
 
 namespace slurshape {
@@ -58,9 +59,9 @@ constexpr int kHeadLeft = 1;
 constexpr int kHeadRight = 2;
 constexpr int kTie = 3;
 constexpr int kDotted = 4;
-constexpr int kVOffset = 6;     // width 6, + 32
-constexpr int kHOffset = 12;    // width 7, + 64
-constexpr int kLevel = 19;      // width 7
+constexpr BitField kVOffset{6, 6}; // + 32
+constexpr BitField kHOffset{12, 7}; // + 64
+constexpr BitField kLevel{19, 7};
 constexpr int kSlurAdjust = 26;
 constexpr int kNoSlurAdjust = 27;
 constexpr int kTieAdjust = 28;
@@ -70,18 +71,18 @@ constexpr int kNoTieAdjust = 29;
 namespace slurcurve {
 constexpr int kGiven = 0;
 constexpr int kColonDigits = 1;
-constexpr int kValue = 2;       // width 6, + 32
-constexpr int kDigit1 = 8;      // width 3
-constexpr int kDigit2 = 11;     // width 3
-constexpr int kStartLevel = 14; // width 8
-constexpr int kStartMid = 22;   // width 8
+constexpr BitField kValue{2, 6}; // + 32
+constexpr BitField kDigit1{8, 3};
+constexpr BitField kDigit2{11, 3};
+constexpr BitField kStartLevel{14, 8};
+constexpr BitField kStartMid{22, 8};
 }  // namespace slurcurve
 
 namespace slurbreak {
-constexpr int kEndV = 0;        // width 6, + 32
-constexpr int kEndH = 6;        // width 7, + 64
-constexpr int kNextV = 16;      // width 6, + 32
-constexpr int kNextH = 22;      // width 7, + 64
+constexpr BitField kEndV{0, 6}; // + 32
+constexpr BitField kEndH{6, 7}; // + 64
+constexpr BitField kNextV{16, 6}; // + 32
+constexpr BitField kNextH{22, 7}; // + 64
 }  // namespace slurbreak
 
 // Shared record `comgrace`: grace groups and the literal TeX list of the block.
@@ -116,15 +117,15 @@ struct Comdyn {
 };
 
 namespace dyn1 {
-constexpr int kVoice = 0;       // width 4
-constexpr int kNote = 4;        // width 8
-constexpr int kCode = 12;       // width 4
+constexpr BitField kVoice{0, 4};
+constexpr BitField kNote{4, 8};
+constexpr BitField kCode{12, 4};
 constexpr int kVGiven = 16;
-constexpr int kVOffset = 17;    // width 7, + 64
+constexpr BitField kVOffset{17, 7}; // + 64
 }  // namespace dyn1
 namespace dyn2 {
 constexpr int kHGiven = 0;
-constexpr int kHOffset = 1;     // width 9, tenths + 256
+constexpr BitField kHOffset{1, 9}; // tenths + 256
 }  // namespace dyn2
 
 // Shared record `comtrill`: trill extensions and ornament shifts.
@@ -144,11 +145,11 @@ struct Comtrill {
 };
 
 namespace ornshift {
-constexpr int kNote = 0;        // width 8
-constexpr int kVoice = 8;       // width 4
+constexpr BitField kNote{0, 8};
+constexpr BitField kVoice{8, 4};
 constexpr int kChordNote = 12;
-constexpr int kOrnBit = 19;     // width 5
-constexpr int kVShift = 25;     // width 6, + 32
+constexpr BitField kOrnBit{19, 5};
+constexpr BitField kVShift{25, 6}; // + 32
 constexpr int kHGiven = 31;
 }  // namespace ornshift
 
@@ -160,9 +161,9 @@ struct Comcb {
 };
 
 namespace cbword {
-constexpr int kKey = 0;         // width 10: note index * 16 + voice
-constexpr int kVOffset = 13;    // width 6, + 32
-constexpr int kHOffset = 19;    // width 8, tenths + 128
+constexpr BitField kKey{0, 10}; // note index * 16 + voice
+constexpr BitField kVOffset{13, 6}; // + 32
+constexpr BitField kHOffset{19, 8}; // tenths + 128
 constexpr int kBreath = 27;
 }  // namespace cbword
 

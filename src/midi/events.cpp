@@ -481,15 +481,15 @@ void midi_note(Job& job, int voice, int note) {
         job.commidi.collecting = true;
         for (int k = 1; k <= a.chord_count; ++k) {
             std::uint32_t w1 = a.chord_w1[static_cast<std::size_t>(k)];
-            if (igetbits(w1, 8, chord1::kMainNote) != note || chord_voice(w1) != voice) continue;
+            if (igetbits(w1, chord1::kMainNote) != note || chord_voice(w1) != voice) continue;
             int acc = 0;
             if (btest(w1, chord1::kHasAccid))
-                acc = igetbits(w1, 2, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
-            addmidi(job, t, igetbits(w1, 7, chord1::kLevel), acc, key, dur, false, false);
+                acc = igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
+            addmidi(job, t, igetbits(w1, chord1::kLevel), acc, key, dur, false, false);
         }
         job.commidi.collecting = false;
     }
-    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], 3, nf3::kAccid), key, dur,
+    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], nf3::kAccid), key, dur,
             false, false);
 }
 

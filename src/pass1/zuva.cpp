@@ -29,15 +29,20 @@ int meter_note_length(Job& job, int den) {
 }
 
 // Every record pass 1 fills, back to its state before the first block.
+// The records are as the Job built them until its first run of pass 1: only
+// a later reading resets them (a short score leaves most of their pages untouched).
 void clear_pass1_state(Job& job) {
-    reset_record(job.c1omget);
-    reset_record(job.a1ll);
-    reset_record(job.p1);
-    reset_record(job.c1omnotes);
-    reset_record(job.linecom);
-    reset_record(job.comeon);
-    reset_record(job.commac);
-    reset_record(job.c1ommac);
+    if (!job.pass1_records_fresh) {
+        reset_record(job.c1omget);
+        reset_record(job.a1ll);
+        reset_record(job.p1);
+        reset_record(job.c1omnotes);
+        reset_record(job.linecom);
+        reset_record(job.comeon);
+        reset_record(job.commac);
+        reset_record(job.c1ommac);
+    }
+    job.pass1_records_fresh = false;
     job.unit12.clear();
     job.unit13.clear();
     for (int b = 1; b <= kMaxBars; ++b) {

@@ -37,22 +37,40 @@ struct Problem {
         }
         need_begin.push_back(needed.size());
         sum_before.assign(count + 1, 0.0f);
+        own_needs_only = needed.size() == count;
+        for (std::size_t i = 0; i < count && own_needs_only; ++i) own_needs_only = first_between[i] == i;
     }
+    // Every entry has one need, of a note whose note before it lies before
+    // the entry before (the common case): no entry lies between them.
+    bool own_needs_only = false;
 
     // The room of every entry at measure m, every need scaled by `scale`;
     // returns their sum.
     float room_at(float m, float scale, std::vector<float>& points) const {
         points.resize(count);
+        float sum = 0;  // sum_before[e]
+        if (own_needs_only) {
+            // The same arithmetic with the one need in line: the sum of the
+            // entries between the note before and this one is sum - sum.
+            for (std::size_t e = 0; e < count; ++e) {
+                float given = avail[e] * m + sum - sum;
+                float room = std::max(0.0f, scale * needed[e] - given);
+                points[e] = room;
+                sum = sum + room;
+            }
+            return sum;
+        }
         for (std::size_t e = 0; e < count; ++e) {
             float room = 0;
             for (std::size_t k = need_begin[e]; k < need_begin[e + 1]; ++k) {
-                float given = avail[k] * m + sum_before[e] - sum_before[first_between[k]];
+                float given = avail[k] * m + sum - sum_before[first_between[k]];
                 room = std::max(room, scale * needed[k] - given);
             }
             points[e] = room;
-            sum_before[e + 1] = sum_before[e] + room;
+            sum = sum + room;
+            sum_before[e + 1] = sum;
         }
-        return sum_before[count];
+        return sum;
     }
 
     // Follows the measure down from the unchanged one until the added room
@@ -69,6 +87,54 @@ struct Problem {
         }
         room_at(m, scale, points);
         return true;
+    }
+
+    // settle() for K shares at once, step for step as it goes, when every
+    // entry has one need of its own (own_needs_only); without the points.
+    // Each step walks the entries once for all of them, so that their
+    // running sums, each waiting on the entry before, are worked out side by
+    // side instead of one after the other. ok[c]: share c settles above the
+    // floor; m[c]: where its settling ends.
+    template <int K>
+    void settle_own_needs(const float* scale, float floor, bool* ok, float* m) const {
+        bool running[K];
+        for (int c = 0; c < K; ++c) {
+            m[c] = free_pt / units;
+            running[c] = true;
+            ok[c] = false;
+        }
+        for (int step = 0; step < 400; ++step) {
+            bool any = false;
+            for (int c = 0; c < K; ++c) any = any || running[c];
+            if (!any) return;
+            float sum[K];
+            for (int c = 0; c < K; ++c) sum[c] = 0;
+            for (std::size_t e = 0; e < count; ++e) {
+                const float a = avail[e], need = needed[e];
+#pragma GCC unroll 8
+                for (int c = 0; c < K; ++c) {
+                    float given = a * m[c] + sum[c] - sum[c];
+                    float room = std::max(0.0f, scale[c] * need - given);
+                    sum[c] = sum[c] + room;
+                }
+            }
+            for (int c = 0; c < K; ++c) {
+                if (!running[c]) continue;
+                float next = (free_pt - sum[c]) / units;
+                if (next < floor) {
+                    running[c] = false;
+                    continue;
+                }
+                bool done = std::fabs(next - m[c]) <= 1e-5f * m[c];
+                m[c] = next;
+                if (done) {
+                    running[c] = false;
+                    ok[c] = true;
+                }
+            }
+        }
+        for (int c = 0; c < K; ++c)
+            if (running[c]) ok[c] = true;
     }
 };
 
@@ -90,17 +156,67 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     // Over-full: the largest share of every need that still settles above
     // the floor (found by halving), and at least nothing added.
     r.overfull = true;
-    float lo = 0, hi = 1;
-    std::vector<float> points;
-    for (int step = 0; step < 30; ++step) {
-        float mid = 0.5f * (lo + hi);
-        float m = 0;
-        if (p.settle(mid, floor, m, points))
-            lo = mid;
-        else
-            hi = mid;
+    // The settling is a function of the share alone: once the halving lands
+    // on a share already tried (lo and hi are neighbours as floats), every
+    // step left would try it again and change nothing, and the settling of
+    // lo need not be run again for its measure.
+    float lo = 0, hi = 1;  // hi: the settling failed there
+    float lo_measure = 0;  // where the settling of lo ended
+    bool lo_settled = false;
+    constexpr int kHalvings = 30;
+    if (!p.own_needs_only) {
+        std::vector<float> points;
+        for (int step = 0; step < kHalvings; ++step) {
+            float mid = 0.5f * (lo + hi);
+            if (mid == hi || (mid == lo && lo_settled)) break;
+            float m = 0;
+            if (p.settle(mid, floor, m, points)) {
+                lo = mid;
+                lo_measure = m;
+                lo_settled = true;
+            } else {
+                hi = mid;
+            }
+        }
+    } else {
+        // Three halvings at a time: the seven shares they can try (each
+        // found as the halving before it would find it) are settled side by
+        // side, and their outcomes lead the way the three went.
+        constexpr int kLevels = 3, kNodes = 7;
+        float node_lo[kNodes], node_hi[kNodes], share[kNodes], measure[kNodes];
+        bool ok[kNodes];
+        for (int done = 0; done < kHalvings; done += kLevels) {
+            float mid = 0.5f * (lo + hi);
+            if (mid == hi || (mid == lo && lo_settled)) break;
+            node_lo[0] = lo;
+            node_hi[0] = hi;
+            for (int i = 0; i < kNodes; ++i) {
+                share[i] = 0.5f * (node_lo[i] + node_hi[i]);
+                if (2 * i + 2 < kNodes) {
+                    node_lo[2 * i + 1] = node_lo[i];  // fails: hi becomes the share
+                    node_hi[2 * i + 1] = share[i];
+                    node_lo[2 * i + 2] = share[i];  // settles: lo becomes the share
+                    node_hi[2 * i + 2] = node_hi[i];
+                }
+            }
+            p.settle_own_needs<kNodes>(share, floor, ok, measure);
+            for (int i = 0, level = 0; level < kLevels && done + level < kHalvings; ++level) {
+                if (ok[i]) {
+                    lo = share[i];
+                    lo_measure = measure[i];
+                    lo_settled = true;
+                    i = 2 * i + 2;
+                } else {
+                    hi = share[i];
+                    i = 2 * i + 1;
+                }
+            }
+        }
     }
-    if (!p.settle(lo, floor, r.measure, r.points)) {
+    if (lo_settled) {
+        r.measure = lo_measure;
+        p.room_at(lo_measure, lo, r.points);
+    } else if (!p.settle(lo, floor, r.measure, r.points)) {
         r.measure = plain;
         r.points.assign(entries.size(), 0.0f);
     }

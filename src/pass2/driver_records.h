@@ -86,6 +86,7 @@ struct Pass2Driver {
     int slurs_continued = 0;       // linebreakties ended open slurs at the old system's margin
     std::array<int, kMaxVoices + 1> user_shift_next{};  // user-shift entries used so far in the block
     std::array<int, kMaxSystems + 2> figure_drop{};
+    bool ended_early = false;      // the optimiser knows the measures of the systems still to come
 };
 
 }  // namespace zuv

@@ -1,7 +1,7 @@
 #include "pass2/handover.h"
 
 #include <cstdlib>
-#include <sstream>
+#include <string>
 
 #include "common/job.h"
 #include "driver/diagnostics.h"
@@ -30,16 +30,20 @@ double field(Job& job, const std::string& rec, std::size_t pos, std::size_t w) {
     return v;
 }
 
-// List-directed values spread over records.
+// List-directed values spread over records, separated by blanks.
 class ListReader {
 public:
     explicit ListReader(Job& job) : job_(job) {}
     double next() {
-        std::string tok;
-        while (!(in_ >> tok)) {
-            in_.clear();
-            in_.str(next_record(job_));
+        std::size_t start = record_.find_first_not_of(kBlanks, pos_);
+        while (start == std::string::npos) {
+            record_ = next_record(job_);
+            start = record_.find_first_not_of(kBlanks);
         }
+        std::size_t end_of_token = record_.find_first_of(kBlanks, start);
+        if (end_of_token == std::string::npos) end_of_token = record_.size();
+        pos_ = end_of_token;
+        const std::string tok = record_.substr(start, end_of_token - start);
         char* end = nullptr;
         double v = std::strtod(tok.c_str(), &end);
         if (end == tok.c_str()) broken(job_);
@@ -47,8 +51,10 @@ public:
     }
 
 private:
+    static constexpr const char* kBlanks = " \t\n\v\f\r";
     Job& job_;
-    std::istringstream in_;
+    std::string record_;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace

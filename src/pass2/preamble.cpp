@@ -182,7 +182,7 @@ void wsclef(Job& job, int staff, int noinst, ClefChars& clef_chars, int clef) {
 
 void clefsym(std::uint32_t flags4, std::string& text, int& len, int& clef) {
     static constexpr char kSecond[8] = {'2', '0', '2', '4', '6', '4', '6', '0'};
-    clef = igetbits(flags4, 3, nf4::kClefNumber);
+    clef = igetbits(flags4, nf4::kClefNumber);
     text = std::string("\\zuvclef") + static_cast<char>('0' + clef) + kSecond[clef];
     len = 10;
 }

@@ -95,23 +95,44 @@ float elastic_scale(const Job& job, const Pass2Driver& d) {
 }
 
 // Run-level and block-level resets of the reader's side records.
+// The records are as the Job built them until its first run of pass 2
+// (nothing before pass 2 writes them): only a later run resets them, which
+// spares a short score the clearing of every page of the note store.
 void reset_pass2_run(Job& job) {
-    reset_record(job.comslur);
-    reset_record(job.comsln);
-    reset_record(job.comtitl);
-    reset_record(job.p2opt);
-    reset_record(job.p2tex);
-    reset_record(job.final_spaces);
-    reset_record(job.barasm);
-    reset_record(job.combeam);
-    reset_record(job.comoct);
-    reset_record(job.combc);
-    reset_record(job.all);
+    if (!job.pass2_records_fresh) {
+        reset_record(job.comslur);
+        reset_record(job.comsln);
+        reset_record(job.comtitl);
+        reset_record(job.p2opt);
+        reset_record(job.p2tex);
+        reset_record(job.final_spaces);
+        reset_record(job.barasm);
+        reset_record(job.combeam);
+        reset_record(job.comoct);
+        reset_record(job.combc);
+        reset_record(job.all);
+    }
     job.p2bar.uses_musixpoi = false;
     job.p2bar.uses_musixbbm = false;
     job.p2bar.xtuplet_defs = false;
     job.unit16.clear();
     job.scan2 = Scanner{std::string(kLineLen, ' '), 0, false, false};
+}
+
+// The records that a run otherwise resets only in part (block lists by
+// their counts, bar values as each bar sets them).
+void reset_pass2_leftovers(Job& job) {
+    reset_record(job.p2bar);
+    reset_record(job.comnsp);
+    reset_record(job.comeskz2);
+    reset_record(job.chord);
+    reset_record(job.comgrace);
+    reset_record(job.comdyn);
+    reset_record(job.comtrill);
+    reset_record(job.comcb);
+    reset_record(job.comfig);
+    reset_record(job.comarp);
+    reset_record(job.comudsp);
 }
 
 void reset_pass2_block(Job& job) {
@@ -201,10 +222,10 @@ void raise_bar_number(Job& job, Pass2Driver& d) {
     const Comslur& sl = job.comslur;
     for (int k = 1; k <= sl.slur_count; ++k) {
         std::uint32_t key = sl.slur_key[static_cast<std::size_t>(k)];
-        if (btest(key, slurkey::kStart) || igetbits(key, 5, slurkey::kStaff) != staff ||
-            igetbits(key, 1, slurkey::kVoiceBit) != voice_bit || igetbits(key, 7, slurkey::kId) != top.top_slur_id)
+        if (btest(key, slurkey::kStart) || igetbits(key, slurkey::kStaff) != staff ||
+            (btest(key, slurkey::kVoiceBit) ? 1 : 0) != voice_bit || igetbits(key, slurkey::kId) != top.top_slur_id)
             continue;
-        level = std::max(level, igetbits(sl.slur_shape[static_cast<std::size_t>(k)], 7, slurshape::kLevel));
+        level = std::max(level, igetbits(sl.slur_shape[static_cast<std::size_t>(k)], slurshape::kLevel));
         break;
     }
     int middle = a.clef_change_mid[staff][std::max(1, std::min(a.clef_change_count[staff], 10))];
@@ -233,6 +254,10 @@ void system_start(Run& r, int b) {
     if (d.system_counter != 1) {
         float width = (1 - job.p2bar.indent_fraction) * d.hand.page_width_pt;
         end_system(job, d, width, r.measures, ++d.measure_index, d.system_counter - 1, d.previous_bar_number);
+    }
+    if (job.system_start_hook && job.system_start_hook(job)) {
+        d.ended_early = true;
+        return;
     }
     if (d.has_figures) texline(job, "\\fixdrop%");
     d.sys = r.next_sys;
@@ -690,12 +715,16 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         log_line(job, "Starting second ZUV pass");
         log_line(job, "");
     }
+    // A later run of the same job starts from the same records as the first,
+    // whichever runs came between (the optimiser skips the trials it knows).
+    if (!job.pass2_records_fresh) reset_pass2_leftovers(job);
     ncalls += 1;
     job.comlast.is_last_pass = last_run != 0;
     job.p2bar.beam_spread_limit = 8.2f;
     job.p2bar.shortest_stem = 3.9f;
     job.p2bar.stem_length = 6.0f;
     reset_pass2_run(job);
+    job.pass2_records_fresh = false;
 
     read_handover_start(job, d.hand);
     // A title block without a "Tt" level sits at the hand-over's title offset.
@@ -830,6 +859,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
                 system_start(r, b);
             else
                 inside_system_changes(r, b);
+            if (d.ended_early) return;
             if (d.left_repeat_deferred) {
                 texline(job, "\\advance\\barno-1\\leftrepeat");
                 d.left_repeat_deferred = false;

@@ -63,7 +63,7 @@ int ncmid(Job& job, int staff, int note) {
     int count = a.clef_change_count[staff];
     if (count <= 1) return a.clef_change_mid[staff][1];
     // Clef changes are timed within the block; the time list within the bar.
-    int event = igetbits(a.note_flags_2[a.ivx][note], 8, nf2::kEventIndex);
+    int event = igetbits(a.note_flags_2[a.ivx][note], nf2::kEventIndex);
     int bar_end = a.bar_in_block * a.lenbar + a.pickup_len - (a.pickup_len > 0 ? a.lenbar : 0);
     float bar_start = static_cast<float>(bar_end - a.bar_len_cur);
     float t = bar_start + (event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f);

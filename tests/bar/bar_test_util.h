@@ -59,7 +59,7 @@ struct BarJob {
     // Ends bar `b` of voice v after its last note so far.
     void end_bar(int v, int b = 1) { job.all.bar_end_note[v][b] = job.all.nn[v]; }
 
-    int mult_field(int v, int j) const { return igetbits(job.all.note_flags_1[v][j], 4, nf1::kBeamMult); }
+    int mult_field(int v, int j) const { return igetbits(job.all.note_flags_1[v][j], nf1::kBeamMult); }
 
     // Writes the voice's notes of the bar the way the bar assembly calls the
     // beam routines and notex; returns the concatenated text.
@@ -75,7 +75,7 @@ struct BarJob {
         std::string text;
         int n1 = a.bar_end_note[v][a.bar_in_block - 1] + 1, n2 = a.bar_end_note[v][a.bar_in_block];
         for (int j = n1; j <= n2; ++j) {
-            job.p2bar.cur_event = igetbits(a.note_flags_2[v][j], 8, nf2::kEventIndex);
+            job.p2bar.cur_event = igetbits(a.note_flags_2[v][j], nf2::kEventIndex);
             bool have_beam = s.beam_index <= bar.beam_count[v];
             bool resumes = have_beam && j > a.beam_first[v][s.beam_index] && j <= a.beam_last[v][s.beam_index] &&
                            btest(a.note_flags_3[v][j], nf3::kBeamContinued);

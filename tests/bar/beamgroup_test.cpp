@@ -190,7 +190,7 @@ TEST(Spacing, FourQuartersMakeOneSegmentAndEvenPositions) {
     for (int j = 1; j <= 4; ++j) {
         EXPECT_NEAR(b.job.all.note_xpos[1][j], static_cast<float>(j - 1) * w, 1e-5) << j;
         EXPECT_EQ(b.job.comeskz2.beam_xpos[1][j], b.job.all.note_xpos[1][j]);
-        EXPECT_EQ(igetbits(b.job.all.note_flags_2[1][j], 8, nf2::kEventIndex), j);
+        EXPECT_EQ(igetbits(b.job.all.note_flags_2[1][j], nf2::kEventIndex), j);
     }
 }
 

@@ -66,7 +66,7 @@ void hand_beam(BarJob& b, const std::vector<int>& levels, char dir) {
         int j = b.note(1, 8, levels[i]);
         a.note_xpos[1][j] = static_cast<float>(i);
         b.job.comeskz2.beam_xpos[1][j] = static_cast<float>(i);
-        setbits(b.job, a.note_flags_1[1][j], 4, nf1::kBeamMult, 9);
+        setbits(b.job, a.note_flags_1[1][j], nf1::kBeamMult, 9);
     }
     a.beam_first[1][1] = 1;
     a.beam_last[1][1] = static_cast<int>(levels.size());
@@ -125,7 +125,7 @@ TEST(Beams, OptionHKeepsTheBeamFlatExceptForTheUsersSlope) {
         BarJob b;
         fill_bar(b, {{8, 28}, {8, 34}, {16, 30}, {32, 30}});
         ibset(b.job.all.note_flags_4[1][1], nf4::kBeamH);
-        if (user_slope != 0) setbits(b.job, b.job.all.note_flags_2[1][1], 6, nf2::kBeamAdj2, 30 + user_slope);
+        if (user_slope != 0) setbits(b.job, b.job.all.note_flags_2[1][1], nf2::kBeamAdj2, 30 + user_slope);
         make1bar(b.job, b.bar);
         b.write_voice(1);
         EXPECT_EQ(voice1(b).beam_slope, user_slope);
@@ -140,7 +140,7 @@ TEST(Beams, OptionHKeepsTheBeamFlatExceptForTheUsersSlope) {
 TEST(Beams, UserHeightAdjustmentRaisesTheBeam) {
     BarJob b;
     fill_bar(b, {{8, 33}, {8, 33}, {16, 33}, {32, 33}});
-    setbits(b.job, b.job.all.note_flags_2[1][1], 6, nf2::kBeamAdj1, 30 + 3);
+    setbits(b.job, b.job.all.note_flags_2[1][1], nf2::kBeamAdj1, 30 + 3);
     make1bar(b.job, b.bar);
     EXPECT_EQ(b.write_voice(1).substr(0, 9), "\\ibu1{'c}");
     EXPECT_EQ(voice1(b).beam_height, 36);
@@ -234,7 +234,7 @@ TEST(Beams, BeamCommands) {
 TEST(Beams, SingleXtupletNoteWithImpossibleMultiplicityIsAnInternalError) {
     BarJob b;
     hand_beam(b, {30, 30}, 'u');
-    setbits(b.job, b.job.all.note_flags_1[1][1], 4, nf1::kBeamMult, 12);
+    setbits(b.job, b.job.all.note_flags_1[1][1], nf1::kBeamMult, 12);
     b.job.combeam.voice[1].beam_drawn = 0;
     b.job.all.event_note[1] = 1;
     b.job.p2bar.cur_event = 1;

@@ -81,7 +81,7 @@ struct SixteenthBar {
     explicit SixteenthBar(const std::vector<int>& accidentals, float points_per_unit) {
         for (int i = 0; i < 8; ++i) {
             int j = b.note(1, 4, 30);
-            setbits(b.job, b.job.all.note_flags_3[1][j], 3, nf3::kAccid, accidentals[static_cast<std::size_t>(i)]);
+            setbits(b.job, b.job.all.note_flags_3[1][j], nf3::kAccid, accidentals[static_cast<std::size_t>(i)]);
         }
         b.end_bar(1);
         b.job.comeon.space_exponent = 0;

@@ -35,7 +35,7 @@ struct Arranged {
 void fill(BarJob& b, int v, const Pair& n) {
     int dur = n.dots ? n.dur * 3 / 2 : n.dur;
     int j = b.note(v, dur, n.level);
-    setbits(b.job, b.job.all.note_flags_3[v][j], 3, nf3::kAccid, n.accidental);
+    setbits(b.job, b.job.all.note_flags_3[v][j], nf3::kAccid, n.accidental);
     if (n.option_r) ibset(b.job.all.note_flags_2[v][j], nf2::kOptR);
     if (dur < 64) b.rest(v, 64 - dur);
     b.end_bar(v);
@@ -107,7 +107,7 @@ TEST(ArrangeVoices, AccidentalsOfBothNotesStandClearOfEachOther) {
     const All& a = r.b.job.all;
     int v2 = a.ivmx[1][2];
     auto shift = [](std::uint32_t f3) {
-        int field = igetbits(f3, 7, nf3::kAccHShift);
+        int field = igetbits(f3, nf3::kAccHShift);
         return field == 0 ? 0.0f : static_cast<float>(field) / 20 - 5.35f;
     };
     EXPECT_FLOAT_EQ(r.upper_shift, 1);
@@ -124,7 +124,7 @@ TEST(ArrangeVoices, AccidentalsOfBothNotesStandClearOfEachOther) {
     // A third apart with nothing in the way keeps MusiXTeX's own places.
     Arranged clear;
     arrange(clear, {16, 36, 0, 2}, {16, 40, 0, 0});
-    EXPECT_EQ(igetbits(clear.b.job.all.note_flags_3[1][1], 7, nf3::kAccHShift), 0);
+    EXPECT_EQ(igetbits(clear.b.job.all.note_flags_3[1][1], nf3::kAccHShift), 0);
 }
 
 TEST(ArrangeVoices, TheLastHeadsSetSideBySideAskForRoomBeforeTheBarLine) {

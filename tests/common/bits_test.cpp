@@ -35,23 +35,36 @@ TEST(Bits, ChordVoiceHoldsVoicesUpTo24WithoutTouchingTheLevel) {
         std::uint32_t w1 = 0;
         MemoryIo io;
         Job job(io);
-        setbits(job, w1, 7, chord1::kLevel, 127);
+        setbits(job, w1, chord1::kLevel, 127);
         set_chord_voice(w1, voice);
         EXPECT_EQ(chord_voice(w1), voice);
-        EXPECT_EQ(igetbits(w1, 7, chord1::kLevel), 127);
+        EXPECT_EQ(igetbits(w1, chord1::kLevel), 127);
     }
 }
 
 TEST(Bits, NamedBitsMatchTheFlagWordLayout) {
     // A few anchors of the layout the bar writers rely on.
     EXPECT_EQ(nf2::kKeyChange, 28);
-    EXPECT_EQ(nf3::kXtupNumber, 22);
-    EXPECT_EQ(nf4::kClefNumber, 12);
+    EXPECT_EQ(nf3::kXtupNumber.shift, 22);
+    EXPECT_EQ(nf4::kClefNumber.shift, 12);
     EXPECT_EQ(nf4::kStemGiven, 30);
     EXPECT_EQ(nf5::kXtupStart, 28);
     EXPECT_EQ(norn::kArpeggio, 27);
-    EXPECT_EQ(chord1::kLevel, 12);
-    EXPECT_EQ(chord2::kAccHShift, 20);
+    EXPECT_EQ(chord1::kLevel.shift, 12);
+    EXPECT_EQ(chord2::kAccHShift.shift, 20);
+}
+
+TEST(Bits, BothBeamAdjustmentsCopyAsOneField) {
+    MemoryIo io;
+    Job job(io);
+    std::uint32_t from = 0xFFFFFFFFu, to = 0;
+    setbits(job, from, nf2::kBeamAdj1, 30 + 3);
+    setbits(job, from, nf2::kBeamAdj2, 30 - 2);
+    setbits(job, to, nf2::kBeamAdjs, igetbits(from, nf2::kBeamAdjs));
+    EXPECT_EQ(igetbits(to, nf2::kBeamAdj1), 33);
+    EXPECT_EQ(igetbits(to, nf2::kBeamAdj2), 28);
+    EXPECT_EQ(to & ~nf2::kBeamAdjs.mask(), 0u);  // nothing else of the word is copied
+    EXPECT_TRUE(io.console_text.empty());
 }
 
 }  // namespace

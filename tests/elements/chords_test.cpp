@@ -28,12 +28,12 @@ struct ChordJob {
     void add(int level, int accid = 0) {
         All& a = job.all;
         std::uint32_t& w1 = a.chord_w1[static_cast<std::size_t>(++a.chord_count)];
-        setbits(job, w1, 8, chord1::kMainNote, 1);
+        setbits(job, w1, chord1::kMainNote, 1);
         set_chord_voice(w1, 1);
-        setbits(job, w1, 7, chord1::kLevel, level);
+        setbits(job, w1, chord1::kLevel, level);
         if (accid) {
             ibset(w1, chord1::kHasAccid);
-            setbits(job, w1, 2, chord1::kAccid, accid);
+            setbits(job, w1, chord1::kAccid, accid);
         }
     }
     std::string draw(char stem) {
@@ -85,27 +85,27 @@ TEST(Chords, MissingRecordIsAnInternalError) {
 
 TEST(Chords, AccidentalsOfAChordArePlacedTopBottomMiddle) {
     ChordJob c;
-    setbits(c.job, c.job.all.note_flags_3[1][1], 3, nf3::kAccid, 2);  // c sharp (main note, level 29)
+    setbits(c.job, c.job.all.note_flags_3[1][1], nf3::kAccid, 2);  // c sharp (main note, level 29)
     c.add(31, 2);                                                     // e sharp
     c.add(36, 1);                                                     // c' flat, a sixth and more above
     // The flat on top and the sharp at the bottom stay at their notes; the
     // middle sharp goes left of the lower one, which it would touch.
     EXPECT_EQ(c.draw('u'), "\\loffset{.90}{\\bigsh e}\\zq e\\bigfl{'c}\\zq c");
-    EXPECT_EQ(igetbits(c.job.all.note_flags_3[1][1], 7, nf3::kAccHShift), 0);
+    EXPECT_EQ(igetbits(c.job.all.note_flags_3[1][1], nf3::kAccHShift), 0);
     EXPECT_TRUE(btest(c.job.all.note_flags_3[1][1], nf3::kBigAccid));
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), static_cast<int>(std::lround((-0.9f + 5.35f) * 20)));
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 3, chord2::kAccRank), 2);
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], 3, chord2::kAccRank), 1);
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], chord2::kAccHShift), static_cast<int>(std::lround((-0.9f + 5.35f) * 20)));
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], chord2::kAccRank), 2);
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], chord2::kAccRank), 1);
 }
 
 TEST(Chords, AHandShiftedAccidentalStaysAndTheOthersGoAroundIt) {
     ChordJob c;
     c.add(31, 2);
     c.add(33, 1);
-    setbits(c.job, c.job.all.chord_w2[2], 7, chord2::kAccHShift, static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
+    setbits(c.job, c.job.all.chord_w2[2], chord2::kAccHShift, static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
     c.draw('u');
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], 7, chord2::kAccHShift), static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
-    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], 7, chord2::kAccHShift), 0);  // the sharp keeps its place at its note
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[2], chord2::kAccHShift), static_cast<int>(std::lround((-2.0f + 5.35f) * 20)));
+    EXPECT_EQ(igetbits(c.job.all.chord_w2[1], chord2::kAccHShift), 0);  // the sharp keeps its place at its note
 }
 
 TEST(Chords, SecondsWhereTheMainNoteIsTheHeadThatMoves) {
@@ -144,8 +144,8 @@ TEST(Chords, AChordNotesDotShiftIsWrittenLikeAMainNotes) {
     c.add(33);
     std::uint32_t& w1 = c.job.all.chord_w1[1];
     ibset(w1, chord1::kDotShift);
-    setbits(c.job, c.job.all.chord_w2[1], 7, chord2::kDotShiftX, 10 + 64);
-    setbits(c.job, c.job.all.chord_w2[1], 7, chord2::kDotShiftY, 5 + 64);
+    setbits(c.job, c.job.all.chord_w2[1], chord2::kDotShiftX, 10 + 64);
+    setbits(c.job, c.job.all.chord_w2[1], chord2::kDotShiftY, 5 + 64);
     EXPECT_EQ(c.draw('u'), "\\makeatletter\\def\\C@Point#1#2{\\ZUVpt{1.0}{.5}0}\\makeatother\\zqp g");
 }
 

@@ -14,6 +14,7 @@
 #include "elements/slurs.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 
@@ -117,10 +118,10 @@ TEST(Slurs, TableShrinksAsSlursAreDrawnToTheirEnd) {
     ASSERT_EQ(s.job.comslur.slur_count, 4);
     s.draw(1);
     EXPECT_EQ(s.job.comslur.slur_count, 4);  // the start stays until its end is drawn
-    EXPECT_EQ(igetbits(s.job.comslur.slur_key[1], 8, slurkey::kNote), 0);
+    EXPECT_EQ(igetbits(s.job.comslur.slur_key[1], slurkey::kNote), 0);
     s.draw(2);
     EXPECT_EQ(s.job.comslur.slur_count, 2);
-    EXPECT_EQ(igetbits(s.job.comslur.slur_key[1], 8, slurkey::kNote), 3);
+    EXPECT_EQ(igetbits(s.job.comslur.slur_key[1], slurkey::kNote), 3);
 }
 
 TEST(Slurs, TwoVoicesOnAStaffSlurAwayFromEachOther) {
@@ -174,7 +175,7 @@ TEST(Slurs, OrnamentPushesASlurOnTheHeadSide) {
     };
     for (const Case& c : cases) {
         Slurred s(c.block);
-        ibset(s.job.all.note_orn[1][1], norn::kSlurAway1);
+        ibset(s.job.all.note_orn[1][1], ornbit::kStaccato);
         EXPECT_EQ(s.draw(1), c.start) << c.block;
     }
 }
@@ -345,15 +346,15 @@ TEST(Slurs, BrokenSlurOfASecondVoiceOnAHigherStaff) {
     Comslur& s = job.comslur;
     s.slur_count = 1;
     std::uint32_t& key = s.slur_key[1];
-    setbits(job, key, 5, slurkey::kStaff, 3);
+    setbits(job, key, slurkey::kStaff, 3);
     ibset(key, slurkey::kVoiceBit);
     ibset(key, slurkey::kStart);
     ibset(key, slurkey::kUp);
-    setbits(job, key, 7, slurkey::kId, 32);
-    setbits(job, key, 4, slurkey::kNumberLow, 6);
+    setbits(job, key, slurkey::kId, 32);
+    setbits(job, key, slurkey::kNumberLow, 6);
     ibset(key, slurkey::kNumberHigh);  // internal number 22, TeX number 1
-    setbits(job, s.slur_curve[1], 8, slurcurve::kStartLevel, 16);
-    setbits(job, s.slur_curve[1], 8, slurcurve::kStartMid, 23);
+    setbits(job, s.slur_curve[1], slurcurve::kStartLevel, 16);
+    setbits(job, s.slur_curve[1], slurcurve::kStartMid, 23);
     ibset(s.slur_busy, 22);
     int flag = 0;
     linebreakties(job, flag);

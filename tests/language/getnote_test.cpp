@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "language/getnote.h"
 #include "language/header.h"
+#include "language/ornament_bits.h"
 
 namespace zuv {
 namespace {
@@ -117,7 +118,7 @@ TEST(Getnote, XtupletMarksItsFirstNote) {
     const All& a = r.job.all;
     EXPECT_TRUE(btest(a.note_flags_5[1][1], nf5::kXtupStart));
     EXPECT_TRUE(btest(a.note_flags_5[1][1], nf5::kXtupVShiftGiven));
-    EXPECT_EQ(igetbits(a.note_flags_5[1][1], 5, nf5::kXtupVShift), 18);
+    EXPECT_EQ(igetbits(a.note_flags_5[1][1], nf5::kXtupVShift), 18);
     EXPECT_FALSE(btest(a.note_flags_5[1][2], nf5::kXtupStart));
 }
 
@@ -151,12 +152,12 @@ TEST(Getnote, ChordNotesGetRecordsAndTheChordItsRange) {
     const All& a = r.job.all;
     ASSERT_EQ(a.chord_count, 2);
     EXPECT_TRUE(btest(a.note_flags_2[1][1], nf2::kHasChord));
-    EXPECT_EQ(igetbits(a.chord_w1[1], 8, chord1::kMainNote), 1);
+    EXPECT_EQ(igetbits(a.chord_w1[1], chord1::kMainNote), 1);
     EXPECT_EQ(chord_voice(a.chord_w1[1]), 1);
-    EXPECT_EQ(igetbits(a.chord_w1[1], 7, chord1::kLevel), 31);
-    EXPECT_EQ(igetbits(a.chord_w1[2], 7, chord1::kLevel), 33);
+    EXPECT_EQ(igetbits(a.chord_w1[1], chord1::kLevel), 31);
+    EXPECT_EQ(igetbits(a.chord_w1[2], chord1::kLevel), 33);
     EXPECT_TRUE(btest(a.chord_w1[2], chord1::kHasAccid));
-    EXPECT_EQ(igetbits(a.chord_w1[2], 2, chord1::kAccid), 2);
+    EXPECT_EQ(igetbits(a.chord_w1[2], chord1::kAccid), 2);
     EXPECT_EQ(a.chord_low_level, 29);
     EXPECT_EQ(a.chord_high_level, 33);
     EXPECT_EQ(a.chord_count, 2);
@@ -167,18 +168,18 @@ TEST(Getnote, NoteOptionsSetTheirBits) {
     Reader r("c44sue d4ffl e4nA+2-1 f4S2 /");
     r.block();
     const All& a = r.job.all;
-    EXPECT_EQ(igetbits(a.note_flags_3[1][1], 3, nf3::kAccid), 2);
+    EXPECT_EQ(igetbits(a.note_flags_3[1][1], nf3::kAccid), 2);
     EXPECT_TRUE(btest(a.note_flags_4[1][1], nf4::kStemGiven));
     EXPECT_TRUE(btest(a.note_flags_4[1][1], nf4::kStemUp));
     EXPECT_TRUE(btest(a.note_flags_2[1][1], nf2::kOptE));
     EXPECT_TRUE(btest(a.note_flags_5[1][1], nf5::kHeadLeftE));
-    EXPECT_EQ(igetbits(a.note_flags_3[1][2], 3, nf3::kAccid), 5);  // double flat
+    EXPECT_EQ(igetbits(a.note_flags_3[1][2], nf3::kAccid), 5);  // double flat
     EXPECT_FALSE(btest(a.note_flags_4[1][2], nf4::kStemUp));
-    EXPECT_EQ(igetbits(a.note_flags_3[1][3], 6, nf3::kAccVShift), 34);
-    EXPECT_EQ(igetbits(a.note_flags_3[1][3], 7, nf3::kAccHShift), 87);  // (-1 + 5.35) * 20
+    EXPECT_EQ(igetbits(a.note_flags_3[1][3], nf3::kAccVShift), 34);
+    EXPECT_EQ(igetbits(a.note_flags_3[1][3], nf3::kAccHShift), 87);  // (-1 + 5.35) * 20
     EXPECT_EQ(r.levels(1)[2], 31);  // the shift numbers are not octave moves
     EXPECT_TRUE(btest(a.note_flags_1[1][4], nf1::kStemShort));
-    EXPECT_EQ(igetbits(a.note_flags_1[1][4], 3, nf1::kStemShortCode), 3);
+    EXPECT_EQ(igetbits(a.note_flags_1[1][4], nf1::kStemShortCode), 3);
 }
 
 TEST(Getnote, SecondVoiceMovesTheFirstVoicesRests) {
@@ -215,7 +216,7 @@ TEST(Getnote, MeterKeyClefRepeatAndVolta) {
     EXPECT_TRUE(btest(a.note_flags_2[1][1], nf2::kKeyChange));
     EXPECT_EQ(a.key, 2);
     EXPECT_TRUE(btest(a.note_flags_4[1][1], nf4::kClefChange));
-    EXPECT_EQ(igetbits(a.note_flags_4[1][1], 3, nf4::kClefNumber), 6);
+    EXPECT_EQ(igetbits(a.note_flags_4[1][1], nf4::kClefNumber), 6);
     EXPECT_TRUE(btest(a.note_flags_4[1][1], nf4::kBarClefChange));
     EXPECT_EQ(a.clef_change_count[1], 2);
     EXPECT_EQ(a.clef_change_mid[1][2], 23);
@@ -235,11 +236,11 @@ TEST(Getnote, SlursTakeTheLevelOfTheirNotes) {
     const Comslur& s = r.job.comslur;
     ASSERT_EQ(s.slur_count, 2);
     EXPECT_TRUE(btest(s.slur_key[1], slurkey::kStart));
-    EXPECT_EQ(igetbits(s.slur_key[1], 8, slurkey::kNote), 1);
-    EXPECT_EQ(igetbits(s.slur_shape[1], 7, slurshape::kLevel), 29);
+    EXPECT_EQ(igetbits(s.slur_key[1], slurkey::kNote), 1);
+    EXPECT_EQ(igetbits(s.slur_shape[1], slurshape::kLevel), 29);
     EXPECT_FALSE(btest(s.slur_key[2], slurkey::kStart));
-    EXPECT_EQ(igetbits(s.slur_key[2], 8, slurkey::kNote), 4);
-    EXPECT_EQ(igetbits(s.slur_shape[2], 7, slurshape::kLevel), 32);
+    EXPECT_EQ(igetbits(s.slur_key[2], slurkey::kNote), 4);
+    EXPECT_EQ(igetbits(s.slur_shape[2], slurshape::kLevel), 32);
     EXPECT_TRUE(btest(r.job.all.note_flags_4[1][1], nf4::kSlur));
     EXPECT_TRUE(btest(r.job.all.note_flags_4[1][4], nf4::kSlur));
 }
@@ -249,10 +250,10 @@ TEST(Getnote, SlurIdentifierAndOffsets) {
     r.block();
     const Comslur& s = r.job.comslur;
     ASSERT_EQ(s.slur_count, 2);
-    EXPECT_EQ(igetbits(s.slur_key[1], 7, slurkey::kId), 'A');
+    EXPECT_EQ(igetbits(s.slur_key[1], slurkey::kId), 'A');
     EXPECT_TRUE(btest(s.slur_key[1], slurkey::kUp));
-    EXPECT_EQ(igetbits(s.slur_shape[1], 6, slurshape::kVOffset), 35);
-    EXPECT_EQ(igetbits(s.slur_shape[1], 7, slurshape::kHOffset), 49);
+    EXPECT_EQ(igetbits(s.slur_shape[1], slurshape::kVOffset), 35);
+    EXPECT_EQ(igetbits(s.slur_shape[1], slurshape::kHOffset), 49);
     EXPECT_FALSE(btest(s.slur_key[2], slurkey::kStart));
 }
 
@@ -264,21 +265,31 @@ TEST(Getnote, ForcedBeamRecordsItsTimesAndMarksItsNotes) {
     EXPECT_EQ(a.fbeam_kind[1][1], 'u');
     EXPECT_EQ(a.fbeam_start[1][1], 0.0f);
     EXPECT_EQ(a.fbeam_end[1][1], 16.0f);
-    EXPECT_EQ(igetbits(a.note_flags_2[1][1], 6, nf2::kBeamAdj1), 32);
+    EXPECT_EQ(igetbits(a.note_flags_2[1][1], nf2::kBeamAdj1), 32);
     EXPECT_TRUE(btest(a.note_flags_2[1][2], nf2::kInForcedBeam));
     EXPECT_FALSE(btest(a.note_flags_2[1][3], nf2::kInForcedBeam));
+}
+
+TEST(Getnote, EveryOrnamentSpellingSetsItsOwnBitAlone) {
+    for (const Ornament& o : kOrnaments) {
+        Reader r("c4 o" + std::string(o.spelling) + " d e f /");
+        r.block();
+        std::uint32_t orn = r.job.all.note_orn[1][1];
+        EXPECT_EQ(orn & kOrnamentBits, 1u << o.bit) << o.spelling;
+        EXPECT_TRUE(btest(orn, norn::kHasOrnament)) << o.spelling;
+    }
 }
 
 TEST(Getnote, SideSymbolsFeedTheirRecords) {
     Reader r("c44 oT D< d Dp-3 G2a b e ? f2 \\hfil\\ /");
     r.block();
     const Job& j = r.job;
-    EXPECT_TRUE(btest(j.all.note_orn[1][1], norn::kTrill));
+    EXPECT_TRUE(btest(j.all.note_orn[1][1], ornbit::kTrill));
     EXPECT_EQ(j.comtrill.trill_count, 1);
     ASSERT_EQ(j.comdyn.dyn_count, 2);
-    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[1], 4, dyn1::kCode), 13);  // a crescendo starts
-    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[2], 4, dyn1::kCode), 4);   // p
-    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[2], 7, dyn1::kVOffset), 61);
+    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[1], dyn1::kCode), 13);  // a crescendo starts
+    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[2], dyn1::kCode), 4);   // p
+    EXPECT_EQ(igetbits(j.comdyn.dyn_w1[2], dyn1::kVOffset), 61);
     ASSERT_EQ(j.comgrace.grace_count, 1);
     EXPECT_EQ(j.comgrace.grace_main[1], 3);
     EXPECT_EQ(j.comgrace.grace_notes[1], 2);

@@ -120,11 +120,11 @@ TEST(MidiNotes, ChordOfTheNoteStoreWithAccidentals) {
     ibset(a.note_flags_2[1][1], nf2::kHasChord);
     a.chord_count = 1;
     std::uint32_t& w1 = a.chord_w1[1];
-    setbits(mj.job, w1, 8, chord1::kMainNote, 1);
+    setbits(mj.job, w1, chord1::kMainNote, 1);
     set_chord_voice(w1, 1);
-    setbits(mj.job, w1, 7, chord1::kLevel, 31);
+    setbits(mj.job, w1, chord1::kLevel, 31);
     ibset(w1, chord1::kHasAccid);
-    setbits(mj.job, w1, 2, chord1::kAccid, 1);  // E flat
+    setbits(mj.job, w1, chord1::kAccid, 1);  // E flat
     midi_note(mj.job, 1, 1);
     auto ev = mj.events(0);
     ASSERT_EQ(ev.size(), 4u);

@@ -59,5 +59,40 @@ TEST(SettleAddedRoom, AnOverfullSystemIsScaledToFitAtTheCrowdedShare) {
     EXPECT_NEAR(r.measure * 100 + total, 500, 0.5f);
 }
 
+// An entry whose one need is its own note's (the common case) is settled by
+// a shorter way, and an over-full system's halving tries three shares at a
+// time there. A need that asks nothing (0 points where 0 units lie) changes
+// no entry's room but takes the system the general way: both must give the
+// same measure and points bit for bit.
+TEST(SettleAddedRoom, EntriesWithOneNeedOfTheirOwnSettleBitForBitAsTheGeneralWay) {
+    struct Case {
+        int count;
+        float needed, avail, free_pt, units;
+        bool overfull;
+    };
+    const Case cases[] = {
+        {1, 20, 2, 500, 100, false},
+        {12, 9, 1, 500, 100, false},   // each note a little short
+        {40, 20, 1, 500, 100, true},
+        {60, 11, 1.5f, 600, 90, true},
+        {63, 7.3f, 1, 310, 64, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<AddedRoomEntry> own, general;
+        for (int i = 0; i < c.count; ++i) {
+            float t = static_cast<float>(i), need = c.needed + static_cast<float>(i % 5);
+            own.push_back(entry(1, t, {{need, c.avail, t - 0.5f}}));
+            general.push_back(entry(1, t, {{need, c.avail, t - 0.5f}, {0, 0, t - 0.5f}}));
+        }
+        SettledRoom a = settle_added_room(own, c.free_pt, c.units);
+        SettledRoom b = settle_added_room(general, c.free_pt, c.units);
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(a.overfull, c.overfull);
+        EXPECT_EQ(b.overfull, c.overfull);
+        EXPECT_EQ(a.measure, b.measure);
+        EXPECT_EQ(a.points, b.points);
+    }
+}
+
 }  // namespace
 }  // namespace zuv

@@ -230,7 +230,7 @@ TEST(Clefsym, InlineClefMacro) {
                            "\\zuvclef46", "\\zuvclef54", "\\zuvclef66", "\\zuvclef70"};
     for (int c = 0; c <= 7; ++c) {
         std::uint32_t flags = 0;
-        setbits(job, flags, 3, nf4::kClefNumber, c);
+        setbits(job, flags, nf4::kClefNumber, c);
         std::string text;
         int len = 0, clef = -1;
         clefsym(flags, text, len, clef);

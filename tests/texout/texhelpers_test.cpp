@@ -120,8 +120,8 @@ TEST(Ncmid, TheClefInForceAtTheNotesStart) {
     a.clef_change_mid[1][2] = 23;
     a.event_time[1] = 16;
     a.event_time[2] = 32;
-    setbits(job, a.note_flags_2[1][1], 8, nf2::kEventIndex, 1);
-    setbits(job, a.note_flags_2[1][2], 8, nf2::kEventIndex, 2);
+    setbits(job, a.note_flags_2[1][1], nf2::kEventIndex, 1);
+    setbits(job, a.note_flags_2[1][2], nf2::kEventIndex, 2);
     EXPECT_EQ(ncmid(job, 1, 1), 35);
     EXPECT_EQ(ncmid(job, 1, 2), 23);  // starting with the clef change: the new clef
     a.clef_change_time[1][1] = 40;
