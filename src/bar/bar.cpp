@@ -184,36 +184,6 @@ void write_segno(Job& job) {
     texline(job, text + "\\en%");
 }
 
-}  // namespace
-
-bool grace_follows_note(const Job& job, int k, int j) {
-    const All& a = job.all;
-    int after = job.comgrace.grace_after[static_cast<std::size_t>(k)];
-    int last = a.bar_end_note[job.comgrace.grace_voice[static_cast<std::size_t>(k)]][a.bar_in_block];
-    return after == 1 || (after == 2 && j != last);
-}
-
-std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
-    std::vector<std::string> pieces;
-    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
-    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
-    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
-    pieces.push_back("\\en");
-    std::vector<std::string> lines;
-    std::string line = g.opening;
-    for (const std::string& piece : pieces) {
-        if (line.size() + piece.size() > 72) {
-            lines.push_back(line + "%");
-            line.clear();
-        }
-        line += piece;
-    }
-    lines.push_back(line + "%");
-    return lines;
-}
-
-namespace {
-
 // Whole-bar rests waiting to be centred in the bar, per voice.
 struct CentredRests {
     std::array<bool, kMaxVoices + 1> saved{};
@@ -580,8 +550,7 @@ void write_mid_bar_line(Job& job, std::uint32_t ff4) {
             texline(job, "\\doublebar");
         }
     } else if (heavy) {
-        console_line(job, "Unexpected mid-bar repeat command R*");
-        stop1(job);
+        console_line_and_stop(job, "Unexpected mid-bar repeat command R*");
     }
 }
 
@@ -712,6 +681,32 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
 }
 
 }  // namespace
+
+bool grace_follows_note(const Job& job, int k, int j) {
+    const All& a = job.all;
+    int after = job.comgrace.grace_after[static_cast<std::size_t>(k)];
+    int last = a.bar_end_note[job.comgrace.grace_voice[static_cast<std::size_t>(k)]][a.bar_in_block];
+    return after == 1 || (after == 2 && j != last);
+}
+
+std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
+    std::vector<std::string> pieces;
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
+    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
+    pieces.push_back("\\en");
+    std::vector<std::string> lines;
+    std::string line = g.opening;
+    for (const std::string& piece : pieces) {
+        if (line.size() + piece.size() > 72) {
+            lines.push_back(line + "%");
+            line.clear();
+        }
+        line += piece;
+    }
+    lines.push_back(line + "%");
+    return lines;
+}
 
 void make2bar(Job& job, BarLayout& lay) {
     All& a = job.all;

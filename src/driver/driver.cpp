@@ -178,6 +178,23 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     return 0;
 }
 
+int run_job(Job& job, const std::vector<std::string>& args) {
+    int status = 0;
+    try {
+        status = run(job, args);
+    } catch (const Stop& stop) {
+        discard_outputs(job);
+        try {
+            end_progress_line(job);
+        } catch (const Stop&) {
+            // The log failed while the progress line was ended; the stop was said already.
+        }
+        status = stop.status;
+    }
+    if (!flush_output(job)) status = 1;
+    return status;
+}
+
 }  // namespace
 
 void load_store(Job& job, const std::string& contents) {
@@ -227,27 +244,6 @@ void load_store(Job& job, const std::string& contents) {
     s.store_pos = 0;
     s.store_line_next = 1;
 }
-
-namespace {
-
-int run_job(Job& job, const std::vector<std::string>& args) {
-    int status = 0;
-    try {
-        status = run(job, args);
-    } catch (const Stop& stop) {
-        discard_outputs(job);
-        try {
-            end_progress_line(job);
-        } catch (const Stop&) {
-            // The log failed while the progress line was ended; the stop was said already.
-        }
-        status = stop.status;
-    }
-    if (!flush_output(job)) status = 1;
-    return status;
-}
-
-}  // namespace
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     JobHome home(io);

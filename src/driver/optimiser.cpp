@@ -48,8 +48,7 @@ struct Trial {
 };
 
 [[noreturn]] void memo_broken(Job& job) {
-    console_line(job, "Program error in the optimiser's remembered trials, send source to Dr. Zam");
-    stop1(job);
+    console_line_and_stop(job, "Program error in the optimiser's remembered trials, send source to Dr. Zam");
 }
 
 // One measuring run of both passes with the bars-per-system list given
