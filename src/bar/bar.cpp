@@ -49,8 +49,7 @@ int staff_of_voice(Job& job, int v) {
     if (v <= a.staff_count) return v;
     for (int iv = 1; iv <= a.staff_count; ++iv)
         if (a.nvmx[iv] == 2 && a.ivmx[iv][2] == v) return iv;
-    console_line(job, "Trouble finding iv!, ivx,nvmx,ivmx:");
-    stop1(job);
+    console_line_and_stop(job, "Trouble finding iv!, ivx,nvmx,ivmx:");
 }
 
 // Keyboard rests: a rest of a two-voice staff moved clear of the other voice.
@@ -132,8 +131,7 @@ void write_literal(Job& job, int v, int j, OutLine& line) {
     while (k <= g.lit_count && !(g.lit_voice[k] == v && g.lit_note[k] == j))
         ++k;
     if (k > g.lit_count) {
-        console_line(job, "Problem finding index for literal string");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding index for literal string");
     }
     const std::string& text = g.lit_text[k];
     if (text.size() <= 40) {
@@ -186,41 +184,11 @@ void write_segno(Job& job) {
     texline(job, text + "\\en%");
 }
 
-}  // namespace
-
-bool grace_follows_note(const Job& job, int k, int j) {
-    const All& a = job.all;
-    int after = job.comgrace.grace_after[k];
-    int last = a.bar_end_note[job.comgrace.grace_voice[k]][a.bar_in_block];
-    return after == 1 || (after == 2 && j != last);
-}
-
-std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
-    std::vector<std::string> pieces;
-    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
-    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
-    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
-    pieces.push_back("\\en");
-    std::vector<std::string> lines;
-    std::string line = g.opening;
-    for (const std::string& piece : pieces) {
-        if (line.size() + piece.size() > 72) {
-            lines.push_back(line + "%");
-            line.clear();
-        }
-        line += piece;
-    }
-    lines.push_back(line + "%");
-    return lines;
-}
-
-namespace {
-
 // Whole-bar rests waiting to be centred in the bar, per voice.
 struct CentredRests {
-    OneBased<bool, kMaxVoices> saved{};
-    OneBased<std::string, kMaxVoices> text{};
-    OneBased<bool, kMaxVoices> fermata{};
+    std::array<bool, kMaxVoices + 1> saved{};
+    std::array<std::string, kMaxVoices + 1> text{};
+    std::array<bool, kMaxVoices + 1> fermata{};
     bool any = false;  // some voice has a rest waiting in text
 };
 
@@ -581,8 +549,7 @@ void write_mid_bar_line(Job& job, std::uint32_t ff4) {
             texline(job, "\\doublebar");
         }
     } else if (heavy) {
-        console_line(job, "Unexpected mid-bar repeat command R*");
-        stop1(job);
+        console_line_and_stop(job, "Unexpected mid-bar repeat command R*");
     }
 }
 
@@ -713,6 +680,32 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
 }
 
 }  // namespace
+
+bool grace_follows_note(const Job& job, int k, int j) {
+    const All& a = job.all;
+    int after = job.comgrace.grace_after[k];
+    int last = a.bar_end_note[job.comgrace.grace_voice[k]][a.bar_in_block];
+    return after == 1 || (after == 2 && j != last);
+}
+
+std::vector<std::string> bar_end_grace_lines(const BarEndGrace& g, float clear_heads) {
+    std::vector<std::string> pieces;
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(-clear_heads));
+    pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
+    if (clear_heads > 0) pieces.push_back(zuvshift_text(clear_heads));
+    pieces.push_back("\\en");
+    std::vector<std::string> lines;
+    std::string line = g.opening;
+    for (const std::string& piece : pieces) {
+        if (line.size() + piece.size() > 72) {
+            lines.push_back(line + "%");
+            line.clear();
+        }
+        line += piece;
+    }
+    lines.push_back(line + "%");
+    return lines;
+}
 
 void make2bar(Job& job, BarLayout& lay) {
     All& a = job.all;

@@ -15,12 +15,11 @@ namespace zuv {
 
 namespace {
 
-constexpr float kTol = 0.001f;
+// Position x of a beam group, and positions p..q, as bits of a mask.
+std::uint64_t bit(int x) { return std::uint64_t{1} << x; }
+std::uint64_t span(int p, int q) { return ((std::uint64_t{2} << q) - 1) & ~(bit(p) - 1); }
 
-[[noreturn]] void refuse(Job& job, std::string_view message) {
-    printl(job, message);
-    stop1(job);
-}
+constexpr float kTol = 0.001f;
 
 // Beam pattern tables: (first, last) in 32nds of a beam group, E = eighths only.
 struct Pattern {
@@ -69,7 +68,7 @@ void append_event(Job& job, BarLayout& bar, OneBased<VoiceWork, kMaxVoices>& wor
                   int j, float t, float d) {
     All& a = job.all;
     if (a.event_count >= kMaxEvents)
-        refuse(job, "Too many notes in one bar: more than 200 note starts over all voices.");
+        printl_and_stop(job, "Too many notes in one bar: more than 200 note starts over all voices.");
     int m = ++a.event_count;
     a.event_voice[m] = v;
     a.event_note[m] = j;
@@ -182,7 +181,7 @@ bool cut_before(Job& job, int next, int& cut_end) {
 void emit_segment(Job& job, BarLayout& bar, int first, int last, float gap, float squeeze) {
     Comnsp& s = job.comnsp;
     if (s.seg_count >= kMaxSegments)
-        refuse(job, "Too many spacing segments in one bar: more than 80.");
+        printl_and_stop(job, "Too many spacing segments in one bar: more than 80.");
     int n = ++s.seg_count;
     s.seg_gap[n] = gap;
     bar.seg_squeeze[n] = squeeze;
@@ -280,7 +279,7 @@ float note_length(const All& a, int v, int j) {
 
 void raise_beam_count(Job& job, BarLayout& bar, int v) {
     if (bar.beam_count[v] >= kMaxBeamsPerVoice)
-        refuse(job, "Too many beams in one voice of a bar: more than 9.");
+        printl_and_stop(job, "Too many beams in one voice of a bar: more than 9.");
     ++bar.beam_count[v];
 }
 
@@ -381,8 +380,7 @@ float fnote2(Job& job, int voice, int note) {
         }
     }
     if (q == 0) {
-        console_line(job, "Program error in fnote, send source to Dr. Zam");
-        stop1(job);
+        console_line_and_stop(job, "Program error in fnote, send source to Dr. Zam");
     }
     const auto& f3 = a.note_flags_3[voice];
     int doubled = 0;
@@ -429,7 +427,7 @@ void setmeter(int& meter_num, int meter_den, int& beam_meter_kind, int& beam_gro
 int addfb(Job& job, int voice, float start) {
     All& a = job.all;
     if (a.fbeam_count[voice] >= kMaxForcedBeams)
-        refuse(job, "Too many forced beams waiting in one voice: more than 40.");
+        printl_and_stop(job, "Too many forced beams waiting in one voice: more than 40.");
     int n = ++a.fbeam_count[voice];
     int k = n;
     while (k > 1 && a.fbeam_start[voice][k - 1] > start) {
@@ -518,14 +516,6 @@ void logbeam(Job& job, int n, int first, int last) {
     a.beam_dir[v][k] = dir;
 }
 
-namespace {
-
-// Position x of a beam group, and positions p..q, as bits of a mask.
-std::uint64_t bit(int x) { return std::uint64_t{1} << x; }
-std::uint64_t span(int p, int q) { return ((std::uint64_t{2} << q) - 1) & ~(bit(p) - 1); }
-
-}  // namespace
-
 void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& excluded) {
     All& a = job.all;
     int v = a.ivx;
@@ -548,7 +538,7 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
     int count = 0;
     auto add_item = [&](int s, int d, int f, int l) {
         if (count >= kGroupPositions)
-            refuse(job, "Too many notes to beam in one voice of a bar: more than 48.");
+            printl_and_stop(job, "Too many notes to beam in one voice of a bar: more than 48.");
         bool beamable = d < 16 && !is_rest(a, v, f) && !btest(a.note_flags_4[v][f], nf4::kNoAutoBeam);
         items[++count] = Item{s, d, f, l, beamable};
     };

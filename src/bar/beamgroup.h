@@ -14,35 +14,12 @@
 #include <array>
 #include <vector>
 
+#include "bar/bar_records.h"
 #include "common/limits.h"
 
 namespace zuv {
 
 struct Job;
-
-// The bar layout record: filled by make1bar, read by the bar assembly.
-struct BarLayout {
-    int beam_groups = 1;       // in: beam groups of the bar (from setmeter)
-    float bar_start_time = 0;  // out: the bar's start within the block (64ths)
-    std::array<float, kMaxSegments + 1> seg_time{};
-    std::array<float, kMaxSegments + 1> seg_squeeze{};
-    std::array<int, kMaxSegments + 1> seg_first{};
-    std::array<int, kMaxSegments + 1> seg_last{};
-    std::array<int, kMaxVoices + 1> beam_count{};
-    std::array<int, kMaxVoices + 1> voice_bar_mark{};
-};
-
-// Shared record `comnsp`: the gap of each spacing segment of the bar.
-struct Comnsp {
-    std::array<float, kMaxSegments + 1> seg_gap{};
-    int seg_count = 0;
-};
-
-// Shared record `comeskz2`: the horizontal note positions used by the beam
-// geometry; a copy of note_xpos that added spaces may move to the right.
-struct Comeskz2 {
-    std::array<std::array<float, kMaxNotes + 2>, kMaxVoices + 1> beam_xpos{};
-};
 
 // Prepares the current bar (job.all.bar_in_block) of the block for writing.
 void make1bar(Job& job, BarLayout& bar);

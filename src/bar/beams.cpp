@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bar/beamgroup.h"
 #include "bar/notex.h"
 #include "common/bits.h"
 #include "common/format.h"
@@ -145,8 +146,7 @@ int own_beam_number(const Job& job) {
 
 [[noreturn]] void internal_error(Job& job, const char* routine) {
     console_empty(job);
-    console_line(job, std::string("(Error in ") + routine + ", send source to Dr. Zam)");
-    stop1(job);
+    console_line_and_stop(job, std::string("(Error in ") + routine + ", send source to Dr. Zam)");
 }
 
 // A note of an xtuplet whose beam is not drawn, written as a single note.
@@ -362,6 +362,19 @@ float pair_slope(const Combeam& cb, const All& a, int v) {
     if (std::fabs(big) - kTol > std::fabs(small)) return small;
     if (std::fabs(big + small) < kTol) return total >= 0 ? std::fabs(big) : -std::fabs(big);
     return big;
+}
+
+// Direction letter and beam number of the current beam's notes. A beam that
+// jumped here from another voice keeps that voice's number; its notes lie on
+// the other side of the beam, so they take the opposite letter.
+void beam_identity(Job& job, char& dir, int& number) {
+    const Combeam& cb = job.combeam;
+    dir = beam_dir(job);
+    number = own_beam_number(job);
+    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
+        number = cb.jump_beam_number;
+        dir = opposite(cb.jump_beam_dir);
+    }
 }
 
 }  // namespace
@@ -724,23 +737,6 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     figure_depth(job, f, m);
     ornament_heights(job, f, m);
 }
-
-namespace {
-
-// Direction letter and beam number of the current beam's notes. A beam that
-// jumped here from another voice keeps that voice's number; its notes lie on
-// the other side of the beam, so they take the opposite letter.
-void beam_identity(Job& job, char& dir, int& number) {
-    const Combeam& cb = job.combeam;
-    dir = beam_dir(job);
-    number = own_beam_number(job);
-    if (cb.jump_beam_active != 0 && cb.jump_beam_voice == job.all.ivx) {
-        number = cb.jump_beam_number;
-        dir = opposite(cb.jump_beam_dir);
-    }
-}
-
-}  // namespace
 
 void beamn1(Job& job, std::string& text) {
     All& a = job.all;

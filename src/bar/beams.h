@@ -15,62 +15,12 @@
 #include <array>
 #include <string>
 
-#include "bar/beamgroup.h"
+#include "bar/bar_records.h"
 #include "common/limits.h"
 
 namespace zuv {
 
 struct Job;
-
-constexpr int kMaxXtupletsPerBeam = 24;
-constexpr int kMaxBeamBreaks = 24;
-constexpr int kMaxOrnamentHeights = kMaxNotes;
-
-// Beam state of one voice within the bar.
-struct VoiceBeam {
-    int beam_index = 1;     // the voice's current beam (1..9)
-    int beam_drawn = 0;     // 0: an xtuplet written as single notes
-    int in_xtuplet = 0;
-    int xtup_state = 0;     // 0 normal, 1 beam starts with a rest, 2 that rest written, 4 one note left
-    int beam_height = 0;
-    int beam_slope = 0;
-    int beam_end_flip = 0;
-    int xtup_count = 0;
-    std::array<int, kMaxXtupletsPerBeam + 1> xtup_notes{};
-    std::array<int, kMaxXtupletsPerBeam + 1> xtup_units{};
-    std::array<float, kMaxXtupletsPerBeam + 1> xtup_number_x{};
-    int beam_break_count = 0;
-    std::array<int, kMaxBeamBreaks + 1> beam_break_pos{};     // position in the beam's note list
-    std::array<int, kMaxBeamBreaks + 1> beam_break_height{};
-    int beam_resume_count = 0;
-    float raw_slope = 0;        // slope before scaling, kept for xtuplet brackets
-    float first_xrel = 0;       // position of the first non-rest note relative to the beam start
-    float origin_x = 0;         // position and height where the current forced beam opened,
-    int origin_height = 0;      // followed by its continuation pieces
-    int number_level = 0;       // level of the last xtuplet number placed
-    int xtup_g = 0;             // side of the last xtuplet number (+1 above, -1 below)
-    // Set when beamstrt itself wrote the current note (a beam's leading rest);
-    // the bar assembly then writes no note text for that note.
-    bool note_written = false;
-    // Ornament heights along beams, for the ornament writer.
-    int orn_height_count = 0;
-    std::array<int, kMaxOrnamentHeights + 1> orn_height{};
-    int orn_flag = 0;
-};
-
-// Per-voice beam state, the geometry of the beam being set up, and jump beams.
-struct Combeam {
-    std::array<VoiceBeam, kMaxVoices + 1> voice{};
-    int beam_note_count = 0;
-    std::array<int, kMaxNotes + 1> beam_notes{};
-    std::array<float, kMaxNotes + 1> beam_xrel{};
-    float sum_xrel = 0;
-    float sum_level = 0;
-    int jump_beam_active = 0;
-    int jump_beam_number = 0;
-    int jump_beam_voice = 0;
-    char jump_beam_dir = 'u';   // direction letter of the beam where it was left with "]j"
-};
 
 // Resets a voice's beam state at the start of a bar.
 void start_bar_beams(Job& job, int voice);

@@ -14,6 +14,7 @@
 #include "elements/accidentals.h"
 #include "elements/chords.h"
 #include "elements/grace.h"
+#include "pass2/added_room.h"
 #include "pass2/finalcopy.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
@@ -193,8 +194,7 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
     float upper = t_now;
     for (int k = s;; --k) {
         if (k < 1) {
-            console_line(job, "Problem in eskb4.  Send files to Dr. Zam");
-            stop1(job);
+            console_line_and_stop(job, "Problem in eskb4.  Send files to Dr. Zam");
         }
         float start = lay.seg_time[at(k)];
         float lower = std::max(start, t_prev);

@@ -13,8 +13,8 @@
 #include <array>
 #include <vector>
 
+#include "bar/bar_records.h"
 #include "common/limits.h"
-#include "pass2/added_room.h"
 
 namespace zuv {
 
@@ -38,15 +38,6 @@ constexpr int kWideAccidentals = 13;   // MusiXTeX's accidentals are full size a
 constexpr int kRepeat = 14;            // a left or right repeat inside a bar
 constexpr int kLeftRightRepeat = 15;   // a left-and-right repeat inside a bar
 }  // namespace spf
-
-// One entry of the bar's additional-space list with what its notes need.
-struct BarRoomEntry {
-    int segment = 0;
-    float time = 0;         // in the bar, 64ths
-    float predicted_pt = 0; // the room it takes at the system's spacing from pass 1
-    std::vector<RoomNeed> needs;
-    int system_entry = -1;  // its index among the system's entries
-};
 
 // The room, in spacing units, between the start of the previous note (at
 // time t_prev of the bar) and the start of a note at t_now in segment s:
@@ -81,10 +72,6 @@ void ask_start_space(Job& job, float avail, float needed);
 // may not hold it, asks the next bar's start-of-bar space for the room (the
 // request and voice v's left-edge width). Returns the units of those gaps
 // and the points they must hold.
-struct BarEndNeed {
-    float avail_units = 0;
-    float needed_pt = 0;
-};
 BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, float shift_pt);
 
 // Writes, before voice v's note at time t of segment s, the "\ask"

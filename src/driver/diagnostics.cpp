@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "common/text.h"
@@ -91,6 +92,26 @@ int reported_line(const Job& job, int store_line) { return job.inbuff.file_line(
 void stop_at_line(Job& job, int store_line) {
     write_zuvaerr(job, reported_line(job, store_line));
     stop1(job);
+}
+
+void console_line_and_stop(Job& job, std::string_view text) {
+    console_line(job, text);
+    stop1(job);
+}
+
+void console_line_and_stop(Job& job, std::string_view text, int store_line) {
+    console_line(job, text);
+    stop_at_line(job, store_line);
+}
+
+void printl_and_stop(Job& job, std::string_view text) {
+    printl(job, text);
+    stop1(job);
+}
+
+void printl_and_stop(Job& job, std::string_view text, int store_line) {
+    printl(job, text);
+    stop_at_line(job, store_line);
 }
 
 int pass2_line(const Job& job) { return job.inbuff.store_line_next - 1; }

@@ -59,6 +59,14 @@ int pass2_line(const Job& job);
 // written to the console and the log so far goes out first.
 [[noreturn]] void stop1(Job& job);
 
+// A stop with its message: the message as console_line writes it (console
+// only) or as printl writes it (console and log), then stop1; given a stored
+// line, then stop_at_line (the line goes into zuvaerr.dat first).
+[[noreturn]] void console_line_and_stop(Job& job, std::string_view text);
+[[noreturn]] void console_line_and_stop(Job& job, std::string_view text, int store_line);
+[[noreturn]] void printl_and_stop(Job& job, std::string_view text);
+[[noreturn]] void printl_and_stop(Job& job, std::string_view text, int store_line);
+
 // Writes out everything the console and the log hold: at the end of a run,
 // and before its outputs are put in place. False, after a console line saying
 // so (once), when the log could not be written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/job_memory.h"
 #include "common/stop.h"
@@ -10,7 +11,8 @@
 #include "driver/diagnostics.h"
 #include "driver/optimiser.h"
 #include "driver/outputs.h"
-#include "midi/midi_records.h"
+#include "input/store.h"
+#include "midi/midi_defaults.h"
 #include "midi/writer.h"
 #include "musicxml/musicxml.h"
 #include "pass1/zuva.h"
@@ -31,8 +33,7 @@ std::string job_name_from_args(Job& job, const std::vector<std::string>& args) {
         return line;
     }
     if (args.size() == 2 && args[0] != "-o") {
-        console_line(job, "Illegal option on command line");
-        stop1(job);
+        console_line_and_stop(job, "Illegal option on command line");
     }
     // "-o" first: the job name follows it, whatever comes after.
     if (args.size() >= 2 && args[0] == "-o") {
@@ -123,12 +124,10 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     std::string name = trimmed(given);
     name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
     if (name.empty()) {
-        console_line(job, "No was jobname entered. Try again.");
-        stop1(job);
+        console_line_and_stop(job, "No was jobname entered. Try again.");
     }
     if (static_cast<int>(name.size()) > kMaxJobName) {
-        console_line(job, "Jobname is too long. Try again.");
-        stop1(job);
+        console_line_and_stop(job, "Jobname is too long. Try again.");
     }
     name = trimmed(without_extension(name));
     job.job_name = name;
@@ -141,18 +140,15 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     } else if (job.io.file_exists(upper)) {
         job.input_file = upper;
     } else {
-        console_line(job, "Cannot find file " + padded(lower, 47));
-        stop1(job);
+        console_line_and_stop(job, "Cannot find file " + padded(lower, 47));
     }
 
     job.log_path = name + ".zul";
     if (job.io.path_kind(job.log_path) == Io::PathKind::read_only_file) {
-        console_line(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
-        stop1(job);
+        console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
     }
     if (!job.io.write_file(job.log_path, "")) {
-        console_line(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
-        stop1(job);
+        console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
     }
     job.log_open = true;
     printl(job, "This is eZUV, Version " + job.version + ", " + job.date);
@@ -160,8 +156,7 @@ int run(Job& job, const std::vector<std::string>& all_args) {
 
     std::string contents;
     if (!job.io.read_file(job.input_file, contents)) {
-        printl(job, "Cannot read file " + job.input_file);
-        stop1(job);
+        printl_and_stop(job, "Cannot read file " + job.input_file);
     }
     load_store(job, contents);
 
@@ -181,6 +176,23 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     if (!flush_output(job)) stop1(job);
     commit_outputs(job);
     return 0;
+}
+
+int run_job(Job& job, const std::vector<std::string>& args) {
+    int status = 0;
+    try {
+        status = run(job, args);
+    } catch (const Stop& stop) {
+        discard_outputs(job);
+        try {
+            end_progress_line(job);
+        } catch (const Stop&) {
+            // The log failed while the progress line was ended; the stop was said already.
+        }
+        status = stop.status;
+    }
+    if (!flush_output(job)) status = 1;
+    return status;
 }
 
 }  // namespace
@@ -232,27 +244,6 @@ void load_store(Job& job, const std::string& contents) {
     s.store_pos = 0;
     s.store_line_next = 1;
 }
-
-namespace {
-
-int run_job(Job& job, const std::vector<std::string>& args) {
-    int status = 0;
-    try {
-        status = run(job, args);
-    } catch (const Stop& stop) {
-        discard_outputs(job);
-        try {
-            end_progress_line(job);
-        } catch (const Stop&) {
-            // The log failed while the progress line was ended; the stop was said already.
-        }
-        status = stop.status;
-    }
-    if (!flush_output(job)) status = 1;
-    return status;
-}
-
-}  // namespace
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     JobHome home(io);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/optimiser.h"
+#include "driver/optimiser_records.h"
 
 namespace zuv {
 

@@ -22,32 +22,6 @@ namespace {
 // per system, not systems, and may exceed the tables until pass 1 refuses it.
 int table_count(int n) { return std::clamp(n, 0, kMaxSystems); }
 
-}  // namespace
-
-void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
-    n = table_count(n);
-    long double sum = 0, squares = 0;
-    for (int i = 1; i <= n; ++i) {
-        sum += x[static_cast<std::size_t>(i)];
-        squares += static_cast<long double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
-    }
-    mean = n > 0 ? static_cast<float>(sum / n) : 0.0f;
-    long double ratio = sum != 0 ? n * squares / (sum * sum) - 1 : 0;
-    spread = static_cast<float>(std::sqrt(std::max(ratio, 0.0L)));
-}
-
-void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
-    n = table_count(n);
-    for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
-    for (int i = 1; i <= n - 1; ++i)
-        for (int j = i + 1; j <= n; ++j)
-            if (x[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] >
-                x[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])])
-                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
-}
-
-namespace {
-
 using Bars = BarsPerSystem;
 using Measures = std::array<float, kMaxSystems + 1>;
 
@@ -74,8 +48,7 @@ struct Trial {
 };
 
 [[noreturn]] void memo_broken(Job& job) {
-    console_line(job, "Program error in the optimiser's remembered trials, send source to Dr. Zam");
-    stop1(job);
+    console_line_and_stop(job, "Program error in the optimiser's remembered trials, send source to Dr. Zam");
 }
 
 // One measuring run of both passes with the bars-per-system list given
@@ -195,6 +168,28 @@ void optimise(Job& job) {
     read_from_loaded_store();
     zuva(job, first_call, job.nsyst, job.bars_per_system, false);
     zuvb(job, 1, job.system_measures, job.ncalls, false);
+}
+
+void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
+    n = table_count(n);
+    long double sum = 0, squares = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum += x[static_cast<std::size_t>(i)];
+        squares += static_cast<long double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+    }
+    mean = n > 0 ? static_cast<float>(sum / n) : 0.0f;
+    long double ratio = sum != 0 ? n * squares / (sum * sum) - 1 : 0;
+    spread = static_cast<float>(std::sqrt(std::max(ratio, 0.0L)));
+}
+
+void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
+    n = table_count(n);
+    for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int i = 1; i <= n - 1; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            if (x[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] >
+                x[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])])
+                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
 }
 
 }  // namespace zuv

@@ -5,15 +5,11 @@
 #include <array>
 
 #include "common/limits.h"
+#include "driver/optimiser_records.h"
 
 namespace zuv {
 
 struct Job;
-
-// How -o takes trials from what it remembers of earlier ones
-// (driver/trial_memo.h): not at all, as remembered, or as remembered with
-// every such trial measured again and compared (debug builds and tests).
-enum class TrialMemoUse { off, use, verify };
 
 // Mean and relative spread (standard deviation over mean) of the first n measures.
 void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread);

@@ -1,5 +1,6 @@
 #include "driver/outputs.h"
 
+#include "common/io.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 
@@ -8,8 +9,7 @@ namespace zuv {
 namespace {
 
 [[noreturn]] void cannot_write(Job& job, const std::string& target, const std::string& reason) {
-    printl(job, "Cannot write " + target + ": " + reason);
-    stop1(job);
+    printl_and_stop(job, "Cannot write " + target + ": " + reason);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/limits.h"
-#include "driver/optimiser.h"
+#include "driver/optimiser_records.h"
 #include "language/header.h"
 #include "pass1/zuva.h"
 #include "pass2/zuvb.h"

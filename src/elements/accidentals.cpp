@@ -59,30 +59,6 @@ std::vector<AccSegment> outline(const AccGlyph& g, bool right) {
     return out;
 }
 
-}  // namespace
-
-int iacctbl(int code) {
-    switch (code) {
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 3;
-        case 5: return 4;
-        case 6: return 5;
-        default: return 0;
-    }
-}
-
-std::vector<AccSegment> segar(const AccGlyph& g) { return outline(g, true); }
-std::vector<AccSegment> segal(const AccGlyph& g) { return outline(g, false); }
-
-float accidental_reach(const AccGlyph& g) {
-    float reach = 0;
-    for (const AccSegment& s : segal(g)) reach = std::max(reach, -s.x);
-    return reach;
-}
-
-namespace {
-
 // A band of ink of the outline search: its levels, its extent across and
 // the clearance an accidental keeps from it.
 struct Band {
@@ -192,6 +168,26 @@ float place_in_order(const Outline& start, std::vector<ChordAccidental>& acc, co
 
 }  // namespace
 
+int iacctbl(int code) {
+    switch (code) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 3;
+        case 5: return 4;
+        case 6: return 5;
+        default: return 0;
+    }
+}
+
+std::vector<AccSegment> segar(const AccGlyph& g) { return outline(g, true); }
+std::vector<AccSegment> segal(const AccGlyph& g) { return outline(g, false); }
+
+float accidental_reach(const AccGlyph& g) {
+    float reach = 0;
+    for (const AccSegment& s : segal(g)) reach = std::max(reach, -s.x);
+    return reach;
+}
+
 void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAccidental>& acc) {
     // Ranks from the top, and the automatic ones from the top down.
     std::vector<std::size_t> by_level(acc.size());
@@ -209,8 +205,7 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
     }
     if (automatic.empty()) return;
     if (start.bands.front().hi != -kSentinel || start.bands.back().lo != kSentinel) {
-        console_line(job, "Ugh0! in crdaccs");
-        stop1(job);
+        console_line_and_stop(job, "Ugh0! in crdaccs");
     }
     bool in_the_way = automatic.size() != acc.size();
     for (const ChordHead& h : heads) in_the_way = in_the_way || h.left < 0;
@@ -238,8 +233,7 @@ void crdaccs(Job& job, const std::vector<ChordHead>& heads, std::vector<ChordAcc
         } while (std::next_permutation(positions.begin(), positions.end()));
     }
     if (best.size() != automatic.size()) {
-        console_line(job, "Oops2!");
-        stop1(job);
+        console_line_and_stop(job, "Oops2!");
     }
     place_in_order(start, acc, best);
 }

@@ -25,10 +25,6 @@ int record_accid(std::uint32_t w1) {
     return igetbits(w1, chord1::kAccid) + (btest(w1, chord1::kAccidDoubled) ? 4 : 0);
 }
 
-}  // namespace
-
-namespace {
-
 using Occupied = std::array<int, 130>;  // per level: 0 free, -1 the main note, k a chord record
 
 // Seconds: adjacent levels cannot share the stem's column. With the stem up
@@ -203,8 +199,7 @@ void precrd(Job& job, int j, char stem) {
         }
     }
     if (c.chord_first == 0) {
-        console_line(job, "Failed to find first chord note. Send source to Dr. Zam!");
-        stop1(job);
+        console_line_and_stop(job, "Failed to find first chord note. Send source to Dr. Zam!");
     }
     int main_level = a.note_level[v][j];
     c.chord_low_level = c.chord_high_level = main_level;

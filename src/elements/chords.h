@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "elements/element_records.h"
 
 namespace zuv {
 
 struct Job;
-
-// The chord being drawn (part of shared record `comtrill`).
-struct ChordState {
-    int chord_first = 0, chord_last = 0;  // records of the chord
-    int chord_low_level = 0, chord_high_level = 0;
-    std::array<bool, kMaxChordNotes + 2> prepared{};  // by first record: seconds and accidentals arranged
-};
 
 // Whether the accidentals of chords take the full-size glyphs ("\\bigsh"
 // and the others): always, unless option "As" leaves the size to MusiXTeX.

@@ -146,8 +146,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
         } else if (code == 0) {
             const std::string* words = find_text(d, n.voice, n.note, ++texts);
             if (words == nullptr) {
-                console_line(job, "Abnormal stop in putdyn");
-                stop1(job);
+                console_line_and_stop(job, "Abnormal stop in putdyn");
             }
             text += "{" + text_type(job.header2.musicsize) + *words + "}";
         }
@@ -160,8 +159,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
             end_line(job, line);
             std::string key = "cresc" + voice_arg(n.voice);
             if (!backfill(job, key + "{   }", key + level_arg(start_level))) {
-                console_line(job, "Hairpin end without its start in the TeX file");
-                stop1(job);
+                console_line_and_stop(job, "Hairpin end without its start in the TeX file");
             }
         }
     }

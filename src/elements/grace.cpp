@@ -37,8 +37,7 @@ std::string after_macro(Job& job, int level, int middle) {
 int grace_accidental_code(int code) { return code == 7 ? 3 : code; }
 
 [[noreturn]] void too_wide(Job& job) {
-    console_line(job, "Call Dr. Zam if you really want grace note group > 99 pt");
-    stop1(job);
+    console_line_and_stop(job, "Call Dr. Zam if you really want grace note group > 99 pt");
 }
 
 // Distance in units from the group's first note to note i of the group.
@@ -204,8 +203,7 @@ int dograce(Job& job, const GraceMain& main, GracePlace place, TexPieces& text, 
     space_after_pt = 0;
     int k = find_grace(job, a.ivx, main.note, place != GracePlace::BeforeNote);
     if (k == 0) {
-        console_line(job, "Problem finding grace index in dograce");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding grace index in dograce");
     }
     float u = grace_size_unit(job, a.iv);
     bool after = place != GracePlace::BeforeNote;

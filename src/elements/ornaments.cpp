@@ -63,26 +63,20 @@ std::string macro_of(int bit, std::uint32_t orn, int dur, char side, int vshift)
     return std::string(other ? o.other_macro : o.macro);
 }
 
-}  // namespace
-
-bool next_ornament_height(Job& job, int v, int& height) {
-    VoiceBeam& b = job.combeam.voice[static_cast<std::size_t>(v)];
-    int& taken = job.comtrill.orn_height_taken[v];
-    if (taken >= b.orn_height_count) {
-        taken = 0;
-        return false;
+// The voice's user-shift list holds, in reading order, one entry per note
+// with bit 15 or 16 of note_flags_5 (shift of one note, group shift start)
+// and one per note with bit 18 (bar-space shift, entered at the bar line after
+// the note). Entry of the shift in force at note j: the entries of the earlier
+// notes, plus those of note j itself up to `own` of its bits 15 and 16.
+int user_shift_entry(const Job& job, int v, int j, bool own_single, bool own_group) {
+    const All& a = job.all;
+    int k = 0;
+    for (int i = 1; i < j; ++i) {
+        std::uint32_t f5 = a.note_flags_5[v][i];
+        k += btest(f5, nf5::kUserShiftNote) + btest(f5, nf5::kUserShiftStart) + btest(f5, nf5::kBarSpaceShift);
     }
-    height = b.orn_height[static_cast<std::size_t>(++taken)];
-    if (taken >= b.orn_height_count) {
-        // Every entry is used: the list starts afresh with the next beam.
-        taken = 0;
-        b.orn_height_count = 0;
-        b.orn_flag = 0;
-    }
-    return true;
+    return k + own_single + own_group;
 }
-
-namespace {
 
 // The trill record of note `note` of `voice`; 0 when there is none.
 int find_trill(const Job& job, int voice, int note) {
@@ -110,12 +104,28 @@ int trill_line_over(const Job& job, int voice, int note) {
 
 }  // namespace
 
+bool next_ornament_height(Job& job, int v, int& height) {
+    VoiceBeam& b = job.combeam.voice[static_cast<std::size_t>(v)];
+    int& taken = job.comtrill.orn_height_taken[v];
+    if (taken >= b.orn_height_count) {
+        taken = 0;
+        return false;
+    }
+    height = b.orn_height[static_cast<std::size_t>(++taken)];
+    if (taken >= b.orn_height_count) {
+        // Every entry is used: the list starts afresh with the next beam.
+        taken = 0;
+        b.orn_height_count = 0;
+        b.orn_flag = 0;
+    }
+    return true;
+}
+
 void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string& note_text, std::string& text) {
     const Comtrill& t = job.comtrill;
     int found = find_trill(job, voice, note);
     if (found == 0) {
-        console_line(job, "Problem in dotrill.  Call Dr. Zam");
-        stop1(job);
+        console_line_and_stop(job, "Problem in dotrill.  Call Dr. Zam");
     }
     float len = t.trill_len[found];
     if (len < 0.01f) {
@@ -396,25 +406,6 @@ void main_note_breath(Job& job, int j, OutLine& line) {
 
 // ---- User shifts ----
 
-namespace {
-
-// The voice's user-shift list holds, in reading order, one entry per note
-// with bit 15 or 16 of note_flags_5 (shift of one note, group shift start)
-// and one per note with bit 18 (bar-space shift, entered at the bar line after
-// the note). Entry of the shift in force at note j: the entries of the earlier
-// notes, plus those of note j itself up to `own` of its bits 15 and 16.
-int user_shift_entry(const Job& job, int v, int j, bool own_single, bool own_group) {
-    const All& a = job.all;
-    int k = 0;
-    for (int i = 1; i < j; ++i) {
-        std::uint32_t f5 = a.note_flags_5[v][i];
-        k += btest(f5, nf5::kUserShiftNote) + btest(f5, nf5::kUserShiftStart) + btest(f5, nf5::kBarSpaceShift);
-    }
-    return k + own_single + own_group;
-}
-
-}  // namespace
-
 void putshft(Job& job, int j, bool start, OutLine& line) {
     const All& a = job.all;
     int v = a.ivx;
@@ -433,8 +424,7 @@ void putshft(Job& job, int j, bool start, OutLine& line) {
     }
     const Comudsp& u = job.comudsp;
     if (entry < 1 || entry > u.udsp_count[v]) {
-        console_line(job, "Problem finding the user shift of a note");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding the user shift of a note");
     }
     float x = u.udsp_value[v][entry];
     float value = static_cast<float>(static_cast<int>(std::fabs(x) * 10 + 0.5f)) / 10;
@@ -468,8 +458,7 @@ void main_note_dot_shift(Job& job, int j, OutLine& line) {
     int k = 0;
     for (int i = 1; i <= j; ++i) k += btest(a.note_flags_5[v][i], nf5::kDotShifted);
     if (k > a.dot_shift_count[v]) {
-        console_line(job, "Problem finding the dot shift of a note");
-        stop1(job);
+        console_line_and_stop(job, "Problem finding the dot shift of a note");
     }
     dotmov(job, a.dot_shift_x[v][k], a.dot_shift_y[v][k], btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? 1 : 0,
            line);

@@ -226,8 +226,7 @@ void draw_end(Job& job, NoteContext& c, int k, OutLine& line, int& out_level) {
         }
     }
     if (start == 0) {
-        console_line(job, "Bad place in doslur");
-        stop1(job);
+        console_line_and_stop(job, "Bad place in doslur");
     }
     int n = slur_number(s.slur_key[start]);
     s.slur_current = n;
@@ -273,8 +272,7 @@ int highest_free_slur(Job& job) {
     if (free == 0) {
         console_empty(job);
         log_line(job, "");
-        printl(job, "You defined the twentyfifth slur, one too many!");
-        stop_at_line(job, pass2_line(job));
+        printl_and_stop(job, "You defined the twentyfifth slur, one too many!", pass2_line(job));
     }
     int n = kSlurNumbers - 1;
     while (!btest(free, n)) --n;
@@ -286,8 +284,7 @@ void check_tex_slurs(Job& job) {
     if (job.comslur.tex_slurs == 0) return;
     console_empty(job);
     console_line(job, "This version of ZUV only supports Type K postscript slurs");
-    console_line(job, "Please enter Ap into the header of your ZUV input file");
-    stop1(job);
+    console_line_and_stop(job, "Please enter Ap into the header of your ZUV input file");
 }
 
 char udfq(const Job& job, int level, int middle) {

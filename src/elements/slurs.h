@@ -7,19 +7,12 @@
 #include <array>
 
 #include "common/limits.h"
+#include "elements/element_records.h"
 
 namespace zuv {
 
 struct Job;
 struct OutLine;
-
-// Shared record `comsln`: the highest upward slur that starts in the last
-// voice of the top staff and is still open, so that the pass-2 driver can lift
-// the bar number over it at a system break. Cleared when pass 2 starts.
-struct Comsln {
-    int top_slur_level = 0;  // 0: none open
-    int top_slur_id = 0;
-};
 
 // With TeX-font slurs in force (no "Ap" before the slur) writes an empty line,
 // "This version of ZUV only supports Type K postscript slurs" and

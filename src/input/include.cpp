@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 
 namespace zuv {
 
@@ -39,13 +41,11 @@ std::string locate(Job& job, int global, const std::string& name) {
         printl(job, "Could not find " + file + ", checking further.");
         std::string dir = include_dir(job);
         if (dir.empty()) {
-            printl(job, "No other directory defined by ZUVMODDIR, stopping");
-            stop_at_line(job, job.c1omget.line_no);
+            printl_and_stop(job, "No other directory defined by ZUVMODDIR, stopping", job.c1omget.line_no);
         }
         path = trimmed(padded(dir + file, kNameLen));
         if (!job.io.file_exists(path)) {
-            printl(job, "Could not find " + path + ", stopping.");
-            stop_at_line(job, job.c1omget.line_no);
+            printl_and_stop(job, "Could not find " + path + ", stopping.", job.c1omget.line_no);
         }
     }
     printl(job, "Opening normal include file " + path);
@@ -96,8 +96,7 @@ int getzuvmod(Job& job, int global, const std::string& name) {
 
     std::string contents;
     if (!job.io.read_file(path, contents)) {
-        printl(job, "Cannot read include file " + path);
-        stop1(job);
+        printl_and_stop(job, "Cannot read include file " + path);
     }
     printl(job, "Adding include data");
     int line_at = job.inbuff.store_line_next;

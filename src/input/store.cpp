@@ -108,14 +108,12 @@ int number_stored_line(const Job& job, const Scanner& sc) {
 int number_line(Job& job, const Scanner& sc) { return job.inbuff.file_line(number_stored_line(job, sc)); }
 
 [[noreturn]] void unreadable_number(Job& job, const Scanner& sc, const std::string& text) {
-    printl(job, "Cannot read the number \"" + text + "\" in line " + fmt_int(number_line(job, sc)) +
-                    ": a number has at most 9 characters, digits and one \".\"");
-    stop_at_line(job, number_stored_line(job, sc));
+    printl_and_stop(job, "Cannot read the number \"" + text + "\" in line " + fmt_int(number_line(job, sc)) +
+                    ": a number has at most 9 characters, digits and one \".\"", number_stored_line(job, sc));
 }
 
 [[noreturn]] void missing_number(Job& job, const Scanner& sc, char ch) {
-    console_line(job, std::string("Found \"") + ch + "\" instead of number");
-    stop_at_line(job, number_stored_line(job, sc));
+    console_line_and_stop(job, std::string("Found \"") + ch + "\" instead of number", number_stored_line(job, sc));
 }
 
 // The value of a number text, refusing what a fixed-point field cannot hold.
@@ -123,6 +121,32 @@ float number_value(Job& job, const Scanner& sc, const std::string& text) {
     double v = 0;
     if (text.size() > 9 || !parse_fixed(text, v) || text[0] == '+') unreadable_number(job, sc, text);
     return static_cast<float>(v);
+}
+
+// One compact meter code: a digit d, "o" (1), or "1" and a digit d (10 + d).
+bool meter_code(Job& job, Scanner& sc, int& value, bool allow_minus) {
+    char c = ' ';
+    scan_char(job, sc, c);
+    if (allow_minus && c == '-') {
+        scan_char(job, sc, c);
+        if (!is_digit(c)) return false;
+        value = -(c - '0');
+        return true;
+    }
+    if (c == 'o') {
+        value = 1;
+        return true;
+    }
+    if (!is_digit(c)) return false;
+    if (c == '1') {
+        // A leading "1" always starts a two-digit code.
+        scan_char(job, sc, c);
+        if (!is_digit(c)) return false;
+        value = 10 + (c - '0');
+        return true;
+    }
+    value = c - '0';
+    return true;
 }
 
 }  // namespace
@@ -163,9 +187,8 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
     auto fetch = [&]() {
         do {
             if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
-                printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
-                                ": the header needs twelve numbers, the names, the clef line and the path line");
-                stop_at_line(job, line_counter);
+                printl_and_stop(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
+                                ": the header needs twelve numbers, the names, the clef line and the path line", line_counter);
             }
             getbuf(job, sc.line);
             line_counter += 1;
@@ -190,36 +213,6 @@ float readin(Job& job, Scanner& sc, int& line_counter) {
     if (text.empty()) missing_number(job, sc, col(sc.line, sc.column));
     return number_value(job, sc, text);
 }
-
-namespace {
-
-// One compact meter code: a digit d, "o" (1), or "1" and a digit d (10 + d).
-bool meter_code(Job& job, Scanner& sc, int& value, bool allow_minus) {
-    char c = ' ';
-    scan_char(job, sc, c);
-    if (allow_minus && c == '-') {
-        scan_char(job, sc, c);
-        if (!is_digit(c)) return false;
-        value = -(c - '0');
-        return true;
-    }
-    if (c == 'o') {
-        value = 1;
-        return true;
-    }
-    if (!is_digit(c)) return false;
-    if (c == '1') {
-        // A leading "1" always starts a two-digit code.
-        scan_char(job, sc, c);
-        if (!is_digit(c)) return false;
-        value = 10 + (c - '0');
-        return true;
-    }
-    value = c - '0';
-    return true;
-}
-
-}  // namespace
 
 void readmeter(Job& job, Scanner& sc, int& num, int& den) {
     int m = sc.column;

@@ -8,6 +8,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 #include "language/macros.h"
 #include "language/pass1_util.h"
 #include "language/symbols1.h"
@@ -102,8 +103,7 @@ void close_last_line(Job& job, char last) {
     int len = lenstr(sc.line, kLineLen);
     if (k < 1 || len + 2 > kLineLen || s.store_line_len[k] + 2 > kLineLen ||
         static_cast<int>(s.store_text.size()) + 2 > kMaxStoreChars) {
-        printl(job, "The last input line has no room for the missing \"/\"; end the input with \"/\"");
-        stop1(job);
+        printl_and_stop(job, "The last input line has no room for the missing \"/\"; end the input with \"/\"");
     }
     s.store_text.insert(static_cast<std::size_t>(s.line_start(k) + s.store_line_len[k]), " /");
     s.store_line_len[k] += 2;

@@ -28,14 +28,9 @@ int floor_mod(int a, int b) {
     return r < 0 ? r + b : r;
 }
 
-[[noreturn]] void refuse(Job& job, std::string_view message) {
-    console_line(job, message);
-    stop_at_line(job, pass2_line(job));
-}
-
 [[noreturn]] void capacity(Job& job, std::string_view what) {
-    printl(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2");
-    stop_at_line(job, pass2_line(job));
+    printl_and_stop(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2",
+                         pass2_line(job));
 }
 
 bool is_note_letter(char c) { return (c >= 'a' && c <= 'g') || c == 'r'; }
@@ -689,7 +684,8 @@ int meter_bar_length(Job& job, int num, int den) {
 // "m": a new timing meter and printed meter.
 void meter_change(Job& job) {
     All& a = job.all;
-    if (!(a.ivx == 1 && a.nn[1] == 0)) refuse(job, "You entered \"m\" not at beginning of block");
+    if (!(a.ivx == 1 && a.nn[1] == 0))
+        console_line_and_stop(job, "You entered \"m\" not at beginning of block", pass2_line(job));
     int num = 0, den = 0, pnum = 0, pden = 0;
     readmeter(job, job.scan2, num, den);
     readmeter(job, job.scan2, pnum, pden);
@@ -933,8 +929,10 @@ void size_or_text_symbol(Job& job, char letter) {
         return;
     }
     if (!(a.ivx == 1 && a.nn[1] == 0))
-        refuse(job, letter == 'h' ? "You entered \"h\" not at beginning of block"
-                                  : "You entered \"l\" not at beginning of block");
+        console_line_and_stop(job,
+                              letter == 'h' ? "You entered \"h\" not at beginning of block"
+                                            : "You entered \"l\" not at beginning of block",
+                              pass2_line(job));
     int offset = 0;
     if (c == '+' || c == '-') {
         char ch = next(job);
@@ -1247,8 +1245,7 @@ int ifnodur(Job& job, int code, char dot) {
         case 3: len = 2; break;
         case 6: len = 1; break;
         default:
-            console_line(job, "You entered an invalid note value");
-            stop_at_line(job, pass2_line(job));
+            console_line_and_stop(job, "You entered an invalid note value", pass2_line(job));
     }
     return dot == 'd' ? len * 3 / 2 : len;
 }

@@ -22,8 +22,8 @@ using scan2::peek;
 namespace {
 
 [[noreturn]] void capacity(Job& job, std::string_view what) {
-    printl(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2");
-    stop_at_line(job, pass2_line(job));
+    printl_and_stop(job, std::string("Too many ") + std::string(what) + " in one input block for pass 2",
+                         pass2_line(job));
 }
 
 // After a number read with readnum the scanner stands on the character that
@@ -39,8 +39,7 @@ void spsslur(Job& job, char symbol, int note, bool main_note, int level) {
     Comslur& s = job.comslur;
     All& a = job.all;
     if (s.slur_count >= kSlurEntries) {
-        printl(job, "Too many slur and tie symbols waiting for their ends (at most 202)");
-        stop_at_line(job, pass2_line(job));
+        printl_and_stop(job, "Too many slur and tie symbols waiting for their ends (at most 202)", pass2_line(job));
     }
     int k = ++s.slur_count;
     std::uint32_t& key = s.slur_key[k];
@@ -249,8 +248,7 @@ void getdyn(Job& job, int voice, int note) {
     Comdyn& d = job.comdyn;
     All& a = job.all;
     if (voice > 15) {
-        printl(job, "Dynamics can be given only in voices 1 to 15");
-        stop_at_line(job, pass2_line(job));
+        printl_and_stop(job, "Dynamics can be given only in voices 1 to 15", pass2_line(job));
     }
     if (d.dyn_count >= kMaxDynamics) capacity(job, "dynamics");
     int k = ++d.dyn_count;
@@ -285,8 +283,7 @@ void getdyn(Job& job, int voice, int note) {
             bool cresc = code == 14;
             if ((cresc && (d.decresc_open & bit)) || (!cresc && (d.cresc_open & bit))) {
                 console_empty(job);
-                console_line(job, "Started one kind of hairpin while other is on");
-                stop_at_line(job, pass2_line(job));
+                console_line_and_stop(job, "Started one kind of hairpin while other is on", pass2_line(job));
             }
             std::uint32_t& open = cresc ? d.cresc_open : d.decresc_open;
             if (open & bit) {

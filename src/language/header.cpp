@@ -7,6 +7,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 
 namespace zuv {
 
@@ -26,9 +27,8 @@ int nearest(float x) { return static_cast<int>(std::lround(x)); }
 void header_line(Job& job, std::string& line, int& line_counter, std::string_view what) {
     do {
         if (job.inbuff.store_line_next > job.inbuff.store_line_count) {
-            printl(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
-                            ": the " + std::string(what) + " is missing");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "The input ends inside the header, after line " + fmt_int(job.inbuff.file_line(line_counter)) +
+                            ": the " + std::string(what) + " is missing", line_counter);
         }
         getbuf(job, line);
         line_counter += 1;
@@ -89,8 +89,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         h.has_preamble_block = true;
         while (true) {
             if (s.store_line_next > s.store_line_count) {
-                console_line(job, "You did not terminate type 0 TeX input with \"---\"");
-                stop_at_line(job, line_counter);
+                console_line_and_stop(job, "You did not terminate type 0 TeX input with \"---\"", line_counter);
             }
             std::string line(kLineLen, ' ');
             getbuf(job, line);
@@ -109,8 +108,8 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         stop_at_line(job, line_counter);
     }
     if (pass1 && h.staff_count < 1) {
-        printl(job, "The header must give at least 1 staff (its first number is " + fmt_int(h.staff_count) + ")");
-        stop_at_line(job, line_counter);
+        printl_and_stop(job, "The header must give at least 1 staff (its first number is " + fmt_int(h.staff_count) + ")",
+                             line_counter);
     }
 
     h.noinst = nearest(header_number(job, sc, line_counter, pass1));
@@ -118,34 +117,30 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     if (h.noinst < 0) {
         h.noinst = -h.noinst;
         if (pass1 && h.noinst > kMaxInstruments) {
-            printl(job, "The header gives " + fmt_int(h.noinst) + " instruments; at most 24 are allowed");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "The header gives " + fmt_int(h.noinst) + " instruments; at most 24 are allowed",
+                                 line_counter);
         }
         int total = 0;
         for (int i = 1; i <= h.noinst; ++i) {
             int n = nearest(header_number(job, sc, line_counter, pass1));
             if (pass1 && (n < 1 || total + n > nv)) {
-                printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
-                                fmt_int(nv) + ", the number of staves");
-                stop_at_line(job, line_counter);
+                printl_and_stop(job, "The staves listed for the instruments must be at least 1 each and add up to " +
+                                fmt_int(nv) + ", the number of staves", line_counter);
             }
             total += n;
             h.inst_staff_count[i] = n;
         }
         if (pass1 && total != nv) {
-            printl(job, "The staves listed for the instruments must be at least 1 each and add up to " +
-                            fmt_int(nv) + ", the number of staves");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "The staves listed for the instruments must be at least 1 each and add up to " +
+                            fmt_int(nv) + ", the number of staves", line_counter);
         }
     } else {
         if (pass1 && h.noinst == 0) {
-            printl(job, "The header must give at least 1 instrument (its second number is 0)");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "The header must give at least 1 instrument (its second number is 0)", line_counter);
         }
         if (pass1 && h.noinst > nv) {
-            printl(job, "The header gives " + fmt_int(h.noinst) + " instruments but only " + fmt_int(nv) +
-                            " staves; every instrument needs a staff");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "The header gives " + fmt_int(h.noinst) + " instruments but only " + fmt_int(nv) +
+                            " staves; every instrument needs a staff", line_counter);
         }
         h.inst_staff_count[1] = nv - h.noinst + 1;
         for (int i = 2; i <= h.noinst; ++i) h.inst_staff_count[i] = 1;
@@ -176,12 +171,10 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
 
     if (pass1) {
         if (h.npages > h.nsyst) {
-            console_line(job, "Error in input file: npages > nsyst");
-            stop_at_line(job, line_counter);
+            console_line_and_stop(job, "Error in input file: npages > nsyst", line_counter);
         }
         if (h.musicsize != 16 && h.musicsize != 20 && h.musicsize != 24 && h.musicsize != 29) {
-            printl(job, "Musicsize must be 16, 20, 24, or 29");
-            stop_at_line(job, line_counter);
+            printl_and_stop(job, "Musicsize must be 16, 20, 24, or 29", line_counter);
         }
     }
 

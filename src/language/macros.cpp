@@ -5,6 +5,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 #include "language/pass1_util.h"
 
 namespace zuv {

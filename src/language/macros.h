@@ -1,38 +1,17 @@
 // Macros: recorded stretches of input replayed by the line reader.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/limits.h"
-#include "common/one_based.h"
+#include "language/macro_records.h"
 
 namespace zuv {
 
 struct Job;
 struct Scanner;
-
-// Shared record `commac` (both passes).
-struct Commac {
-    int macro_id = 0;
-    int macro_recording = 0;
-    int macro_playing = 0;
-    std::uint32_t macro_recorded_mask = 0;
-    int macro_saved_col = 0;
-    std::string macro_saved_line = std::string(kLineLen, ' ');
-    int macro_play_ended = 0;
-};
-
-// Shared record `c1ommac`: positions in the input store, per macro 1..20.
-struct C1ommac {
-    OneBased<int, kMaxMacros> macro_start_pos{};
-    OneBased<int, kMaxMacros> macro_start_line{};
-    OneBased<int, kMaxMacros> macro_start_col{};
-    OneBased<int, kMaxMacros> macro_end_pos{};
-    OneBased<int, kMaxMacros> macro_end_line{};
-    int macro_play_line = 0;
-    int macro_play_base = 0;
-};
 
 // Delivers the next line of the macro being played into line; when playback
 // has passed the macro's end, clears macro_playing, sets macro_play_ended and

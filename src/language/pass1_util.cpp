@@ -2,6 +2,7 @@
 
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "input/store.h"
 
 namespace zuv {
 

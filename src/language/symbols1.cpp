@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
@@ -126,6 +127,124 @@ int closing_quote(const Job& job, int col) {
     return 0;
 }
 
+// An instrument-list number: a digit 1-9, or ":" "1" and a digit 0-2 for 10-12.
+int list_number(Job& job, std::string_view bad_start) {
+    char c = nextc(job);
+    if (is_digit19(c)) return c - '0';
+    if (c != ':') err1(job, column(job), bad_start);
+    c = nextc(job);
+    if (c != '1') err1(job, column(job), "Only permissible character here is \"1\"!");
+    c = nextc(job);
+    if (c < '0' || c > '2') err1(job, column(job), "Only permissible characters here are \"0\", \"1\", or \"2\"!");
+    return 10 + (c - '0');
+}
+
+// "n" of a movement break: the instruments of the new movement and a clef per staff.
+void new_instrument_list(Job& job) {
+    const C1omget& g = job.c1omget;
+    int count = list_number(job, "New noinst must come here!");
+    int staves = 0;
+    for (int k = 1; k <= count; ++k) {
+        int inst = list_number(job, "Must enter inst. # from orig. list here!");
+        if (inst > g.noinst || inst > kMaxInstruments)
+            err1(job, column(job), "Must enter inst. # from orig. list here!");
+        staves += job.header1.inst_staff_count[inst];
+    }
+    for (int s = 1; s <= staves; ++s)
+        if (!is_clef(nextc(job))) err1(job, column(job), "Must have t,s,m,a,n,r,b,f or 1-7 as clef symbol here!");
+    Pass1Layout& p1 = job.p1;
+    p1.section_staff_gaps[p1.line_break_count] = std::max(staves, 1) - 1;
+}
+
+// "M" after the system number: a movement break starting system `system`.
+void movement_break(Job& job, int system, int lcol, char& ch) {
+    float indent = 0;
+    ch = nextc(job);
+    while (ch != ' ') {
+        switch (ch) {
+            case '+': {
+                ch = nextc(job);
+                if (!is_digit19(ch)) err1(job, column(job), "Integer required here!");
+                int start = column(job);
+                // The TeX file holds the parameter in two digits.
+                if (number(job, ch) > 99) err1(job, start, "Movement break parameter cannot exceed 99!");
+                break;
+            }
+            case 'c': ch = nextc(job); break;
+            case 'i': {
+                ch = nextc(job);
+                if (ch != '.' && !is_digit19(ch)) err1(job, column(job), "Decimal number required here!");
+                int start = column(job);
+                indent = number(job, ch);
+                if (indent >= 1)
+                    err1(job, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
+                break;
+            }
+            case 'r':
+                if (!is_sign(nextc(job)))
+                    err1(job, column(job), "Must have \"+\" or \"-\" after \"r\" as movement break option!");
+                ch = nextc(job);
+                break;
+            case 'n':
+                new_instrument_list(job);
+                ch = nextc(job);
+                break;
+            default: err1(job, column(job), "Illegal character after Movement break symbol!");
+        }
+    }
+    Pass1Layout& p1 = job.p1;
+    if (p1.movement_count >= kMaxMovements) err1(job, lcol, "Cannot have more than 30 movements!");
+    if (indent < 0.001f)
+        indent = p1.movement_count > 0 ? p1.movement_indent[p1.movement_count] : p1.first_indent;
+    int k = ++p1.movement_count;
+    p1.movement_system[k] = system;
+    p1.movement_indent[k] = indent;
+}
+
+// The question asked when a line break meets npages 0; anything but "y" stops.
+void confirm_line_break_without_pages(Job& job, int system) {
+    console_empty(job);
+    console_raw(job, ListLine().str("WARNING! You forced a line break at line").i(system)
+                         .str(" but npage = 0.  Continue?").text());
+    int answer = job.io.read_char();
+    if (answer != 'y' && answer != 'Y') stop1(job);
+}
+
+// "AN": a part-file name for an instrument; the rest of the line is consumed.
+void part_file_name(Job& job) {
+    if (column(job) != 2) err1(job, column(job), "\"AN\" must start in column 1!");
+    char c = nextc(job);
+    if (!is_digit19(c)) err1(job, column(job), "\"AN\" must be followed by inst. #, then quote!");
+    if (c == '1' && one_of("012", peek1(job, column(job) + 1))) nextc(job);
+    c = nextc(job);
+    if (c != '"') err1(job, column(job), "\"AN\" must be followed by inst. #, then quote!");
+    if (closing_quote(job, column(job)) == 0) err1(job, column(job), "In \"AN\", file name must be in quotes!");
+    column(job) = kLineLen;
+}
+
+// "Ap" (PostScript slurs) and its own options; returns the first character that is none of them.
+char postscript_slur_options(Job& job) {
+    job.c1omget.ps_slurs = true;
+    char c = nextc(job);
+    while (true) {
+        if (c == 'l' || c == 'h') {
+            c = nextc(job);
+        } else if (is_sign(c)) {
+            if (!one_of("shtc", nextc(job))) err1(job, column(job), "Only letters allowed here are \"s\",\"h\",\"t\",\"c\"!");
+            c = nextc(job);
+        } else {
+            return c;
+        }
+    }
+}
+
+// A signed number of a slur option: the sign has been read; returns its magnitude.
+float slur_number(Job& job, char& c) {
+    c = nextc(job);
+    if (!is_digit(c) && c != '.') err1(job, column(job), "Expected a number here!");
+    return std::fabs(number(job, c));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- "|"
@@ -244,93 +363,6 @@ void g1et_volta(Job& job) {
 }
 
 // ---------------------------------------------------------------- "L"
-
-namespace {
-
-// An instrument-list number: a digit 1-9, or ":" "1" and a digit 0-2 for 10-12.
-int list_number(Job& job, std::string_view bad_start) {
-    char c = nextc(job);
-    if (is_digit19(c)) return c - '0';
-    if (c != ':') err1(job, column(job), bad_start);
-    c = nextc(job);
-    if (c != '1') err1(job, column(job), "Only permissible character here is \"1\"!");
-    c = nextc(job);
-    if (c < '0' || c > '2') err1(job, column(job), "Only permissible characters here are \"0\", \"1\", or \"2\"!");
-    return 10 + (c - '0');
-}
-
-// "n" of a movement break: the instruments of the new movement and a clef per staff.
-void new_instrument_list(Job& job) {
-    const C1omget& g = job.c1omget;
-    int count = list_number(job, "New noinst must come here!");
-    int staves = 0;
-    for (int k = 1; k <= count; ++k) {
-        int inst = list_number(job, "Must enter inst. # from orig. list here!");
-        if (inst > g.noinst || inst > kMaxInstruments)
-            err1(job, column(job), "Must enter inst. # from orig. list here!");
-        staves += job.header1.inst_staff_count[inst];
-    }
-    for (int s = 1; s <= staves; ++s)
-        if (!is_clef(nextc(job))) err1(job, column(job), "Must have t,s,m,a,n,r,b,f or 1-7 as clef symbol here!");
-    Pass1Layout& p1 = job.p1;
-    p1.section_staff_gaps[p1.line_break_count] = std::max(staves, 1) - 1;
-}
-
-// "M" after the system number: a movement break starting system `system`.
-void movement_break(Job& job, int system, int lcol, char& ch) {
-    float indent = 0;
-    ch = nextc(job);
-    while (ch != ' ') {
-        switch (ch) {
-            case '+': {
-                ch = nextc(job);
-                if (!is_digit19(ch)) err1(job, column(job), "Integer required here!");
-                int start = column(job);
-                // The TeX file holds the parameter in two digits.
-                if (number(job, ch) > 99) err1(job, start, "Movement break parameter cannot exceed 99!");
-                break;
-            }
-            case 'c': ch = nextc(job); break;
-            case 'i': {
-                ch = nextc(job);
-                if (ch != '.' && !is_digit19(ch)) err1(job, column(job), "Decimal number required here!");
-                int start = column(job);
-                indent = number(job, ch);
-                if (indent >= 1)
-                    err1(job, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
-                break;
-            }
-            case 'r':
-                if (!is_sign(nextc(job)))
-                    err1(job, column(job), "Must have \"+\" or \"-\" after \"r\" as movement break option!");
-                ch = nextc(job);
-                break;
-            case 'n':
-                new_instrument_list(job);
-                ch = nextc(job);
-                break;
-            default: err1(job, column(job), "Illegal character after Movement break symbol!");
-        }
-    }
-    Pass1Layout& p1 = job.p1;
-    if (p1.movement_count >= kMaxMovements) err1(job, lcol, "Cannot have more than 30 movements!");
-    if (indent < 0.001f)
-        indent = p1.movement_count > 0 ? p1.movement_indent[p1.movement_count] : p1.first_indent;
-    int k = ++p1.movement_count;
-    p1.movement_system[k] = system;
-    p1.movement_indent[k] = indent;
-}
-
-// The question asked when a line break meets npages 0; anything but "y" stops.
-void confirm_line_break_without_pages(Job& job, int system) {
-    console_empty(job);
-    console_raw(job, ListLine().str("WARNING! You forced a line break at line").i(system)
-                         .str(" but npage = 0.  Continue?").text());
-    int answer = job.io.read_char();
-    if (answer != 'y' && answer != 'Y') stop1(job);
-}
-
-}  // namespace
 
 void g1et_linebreak(Job& job) {
     C1omget& g = job.c1omget;
@@ -497,38 +529,6 @@ void g1et_minspace(Job& job) {
 
 // ---------------------------------------------------------------- "A"
 
-namespace {
-
-// "AN": a part-file name for an instrument; the rest of the line is consumed.
-void part_file_name(Job& job) {
-    if (column(job) != 2) err1(job, column(job), "\"AN\" must start in column 1!");
-    char c = nextc(job);
-    if (!is_digit19(c)) err1(job, column(job), "\"AN\" must be followed by inst. #, then quote!");
-    if (c == '1' && one_of("012", peek1(job, column(job) + 1))) nextc(job);
-    c = nextc(job);
-    if (c != '"') err1(job, column(job), "\"AN\" must be followed by inst. #, then quote!");
-    if (closing_quote(job, column(job)) == 0) err1(job, column(job), "In \"AN\", file name must be in quotes!");
-    column(job) = kLineLen;
-}
-
-// "Ap" (PostScript slurs) and its own options; returns the first character that is none of them.
-char postscript_slur_options(Job& job) {
-    job.c1omget.ps_slurs = true;
-    char c = nextc(job);
-    while (true) {
-        if (c == 'l' || c == 'h') {
-            c = nextc(job);
-        } else if (is_sign(c)) {
-            if (!one_of("shtc", nextc(job))) err1(job, column(job), "Only letters allowed here are \"s\",\"h\",\"t\",\"c\"!");
-            c = nextc(job);
-        } else {
-            return c;
-        }
-    }
-}
-
-}  // namespace
-
 void g1et_options(Job& job) {
     C1omget& g = job.c1omget;
     char c = nextc(job);
@@ -652,17 +652,6 @@ void g1et_ornament(Job& job) {
 
 // ---------------------------------------------------------------- slurs and ties
 
-namespace {
-
-// A signed number of a slur option: the sign has been read; returns its magnitude.
-float slur_number(Job& job, char& c) {
-    c = nextc(job);
-    if (!is_digit(c) && c != '.') err1(job, column(job), "Expected a number here!");
-    return std::fabs(number(job, c));
-}
-
-}  // namespace
-
 void g1et_slur(Job& job) {
     const C1omget& g = job.c1omget;
     int scol = column(job);
@@ -757,8 +746,7 @@ void g1et_beam_start(Job& job) {
             warn1(job, column(job), "After \"[\", digits must now be preceeded by \"+\" or \"-\"!");
             console_line(job, "You will have to edit older sources to meet this rqmt,");
             console_line(job, "but it was needed to allow 2-digit height adjustments.");
-            console_line(job, "Sorry for the inconvenience.  --The Management");
-            stop1(job);
+            console_line_and_stop(job, "Sorry for the inconvenience.  --The Management");
         } else {
             err1(job, column(job), "Illegal character after [!");
         }

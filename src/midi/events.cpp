@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
+#include "midi/midi_defaults.h"
 #include "midi/writer.h"
 
 namespace zuv {
@@ -157,8 +158,7 @@ void write_note(Job& job, int t, int level, int pitch, float dur) {
     long long delta = (tr.imidi == 0 ? 0 : m.midi_gap) + static_cast<long long>(ticks_of(tr.rest_pending));
     tr.rest_pending = 0;
     if (delta >= (1LL << 28)) {
-        console_line(job, "You got >4 bytes, something is bogus.");
-        stop_at_line(job, pass2_line(job));
+        console_line_and_stop(job, "You got >4 bytes, something is bogus.", pass2_line(job));
     }
     put_event(job, t, static_cast<int>(delta), 0x90 + ch, pitch, velocity);
     int after_on = tr.imidi;
@@ -297,8 +297,7 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
         if (m.collecting) {
             if (m.chord_count >= kMidiChordNotes) {
                 console_empty(job);
-                console_line(job, "21 chord notes is too many for midi processor");
-                stop_at_line(job, pass2_line(job));
+                console_line_and_stop(job, "21 chord notes is too many for midi processor", pass2_line(job));
             }
             m.chord_pitch[++m.chord_count] = pitch;
         } else {
@@ -316,8 +315,7 @@ void midievent(Job& job, char kind, int value, int value2) {
     int t = m.track_count;
     int delta = m.midi_time - m.midi_last_time;
     if (kind != 't' && kind != 'm' && kind != 'k') {
-        console_line(job, "Program flameout in midievent");
-        stop1(job);
+        console_line_and_stop(job, "Program flameout in midievent");
     }
     put_varlen(job, t, delta < 0 ? 0 : delta);
     put_byte(job, t, 0xFF);
@@ -403,8 +401,8 @@ void midi_macro_play(Job& job, int n) {
     each_track(job, [&](MidiTrack& tr, int t) {
         if (tr.seg_count + 2 > kMidiSegments) {
             console_empty(job);
-            console_line(job, "Too many MIDI macro replays: at most " + fmt_int((kMidiSegments - 1) / 2));
-            stop_at_line(job, pass2_line(job));
+            console_line_and_stop(job, "Too many MIDI macro replays: at most " + fmt_int((kMidiSegments - 1) / 2),
+                                       pass2_line(job));
         }
         // A recording that began in an empty track starts without the gap that
         // every later note-on waits: the replay gets it from a time filler.

@@ -79,6 +79,10 @@ struct MidiTrack {
     OneBased<int, kMidiSegments> seg_end{};
 };
 
+// Shared record `commidi`: the MIDI settings of the run (the MIDI commands
+// set them as pass 2 reads them; pass 1 only checks them) and the events
+// that pass 2 collects track by track while it writes the bars; the MIDI
+// writer turns them into <job>.mid.
 struct Commidi {
     int midi_on = 0;        // the input holds MIDI commands
     int midi_gap = 10;      // ticks between a note's end and the next note
@@ -120,13 +124,5 @@ struct Commidi {
     // The track was empty when the recording started: its first note-on has no gap before it.
     OneBased<std::array<bool, kMidiTrackSlots>, kMaxMacros> macro_from_empty{};
 };
-
-// The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,
-// balance 64, transposition 0, no second voice.
-void midi_defaults(Commidi& m);
-
-// Empties the tracks and resets the clocks, macros and per-track note state:
-// each run of pass 2 collects the events afresh. Settings and channels stay.
-void midi_reset_events(Commidi& m);
 
 }  // namespace zuv

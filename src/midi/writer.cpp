@@ -52,8 +52,7 @@ OneBased<int, kMaxStaves> instrument_of_staff(Job& job) {
     while (staff < h.staff_count) {
         ++i;
         if (i > kMaxInstruments) {
-            console_line(job, "Screwup!");
-            stop1(job);
+            console_line_and_stop(job, "Screwup!");
         }
         for (int k = 1; k <= h.inst_staff_count[i] && staff < kMaxStaves; ++k)
             inst[++staff] = i;
@@ -86,8 +85,7 @@ void report_bytes(Job& job) {
 std::uint32_t isetvarlen(Job& job, int value, int& nbytes) {
     if (value < 0) value = 0;
     if (value >= (1 << 28)) {
-        console_line(job, "Problem in function isetvarlen");
-        stop1(job);
+        console_line_and_stop(job, "Problem in function isetvarlen");
     }
     std::uint32_t packed = static_cast<std::uint32_t>(value) & 0x7Fu;
     nbytes = 1;
@@ -104,8 +102,7 @@ int igetvarlen(Job& job, int track, int pos, int& nbytes) {
     nbytes = 0;
     while (true) {
         if (nbytes == 4) {
-            console_line(job, "Messup in igetvarlen");
-            stop1(job);
+            console_line_and_stop(job, "Messup in igetvarlen");
         }
         int p = pos + nbytes;
         int b = p >= 1 && p < static_cast<int>(tr.bytes.size()) ? tr.bytes[static_cast<std::size_t>(p)] : 0;

@@ -5,9 +5,9 @@
 // without reading the input.
 #pragma once
 
-#include "input/store.h"
-#include "language/header.h"
-#include "language/macros.h"
+#include "input/store_records.h"
+#include "language/header_records.h"
+#include "language/macro_records.h"
 #include "language/pass1_state.h"
 #include "pass1/layout.h"
 #include "pass1/zuva.h"

@@ -15,10 +15,14 @@ struct C1omnotes {
     OneBased<int, kMaxBars + 1> bar_space_start{};  // first entry of bar b; b+1: one past its last
 };
 
-// Shared record `linecom`.
+// Shared record `linecom`: what the spacing of a bar leaves for the line
+// layout. makeabar starts both at each bar and every spacing segment adds to
+// them; the pass-1 layout reads them when it fills the bar's width and the
+// spacing function of a system.
 struct Linecom {
-    OneBased<float, kMaxBars + 1> bar_min_dur{};  // per bar; one slot more than the bar limit, as ever
-    float bar_elemskips = 0;
+    // Per bar; one slot more than the bar limit, as ever.
+    OneBased<float, kMaxBars + 1> bar_min_dur{};  // shortest unsqueezed gap of each bar, 64ths (1000: none)
+    float bar_elemskips = 0;                      // elemskips of the bar being spaced so far
 };
 
 // Shared record `comeon`: the spacing function of the current system.

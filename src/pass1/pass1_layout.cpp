@@ -30,11 +30,6 @@ namespace {
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
-[[noreturn]] void refuse(Job& job, const std::string& message) {
-    printl(job, message);
-    stop1(job);
-}
-
 // Moves the notes of block bar bb of every voice to notes 1..n.
 void move_bar_to_front(Job& job, int bb) {
     A1ll& a = job.a1ll;
@@ -72,11 +67,11 @@ int systems_per_page(int staves) {
 void check_capacities(Job& job) {
     const Pass1Layout& p = job.p1;
     if (p.line_break_count > kMaxLineBreaks)
-        refuse(job, "More than " + fmt_int(kMaxLineBreaks) + " forced line breaks; cannot lay out the score.");
+        printl_and_stop(job, "More than " + fmt_int(kMaxLineBreaks) + " forced line breaks; cannot lay out the score.");
     if (p.page_break_count > kMaxPageBreaks)
-        refuse(job, "More than " + fmt_int(kMaxPageBreaks) + " forced page breaks; cannot lay out the score.");
+        printl_and_stop(job, "More than " + fmt_int(kMaxPageBreaks) + " forced page breaks; cannot lay out the score.");
     if (p.movement_count > kMaxMovements)
-        refuse(job, "More than " + fmt_int(kMaxMovements) + " movements; cannot lay out the score.");
+        printl_and_stop(job, "More than " + fmt_int(kMaxMovements) + " movements; cannot lay out the score.");
 }
 
 // The forced breaks must leave every system at least one bar and every page
@@ -88,17 +83,17 @@ void check_break_lists(Job& job) {
         const int systems = p.line_break_system[k] - p.line_break_system[k - 1];
         const int bars = p.line_break_bar[k] - p.line_break_bar[k - 1];
         if (k <= p.line_break_count && p.line_break_system[k] > g.nsyst)
-            refuse(job, "Forced line break at system " + fmt_int(p.line_break_system[k]) +
+            printl_and_stop(job, "Forced line break at system " + fmt_int(p.line_break_system[k]) +
                             ", but there are only " + fmt_int(g.nsyst) + " systems.");
         if (systems < 1 || bars < systems)
-            refuse(job, "The forced line break at bar " + fmt_int(p.line_break_bar[k - 1]) +
+            printl_and_stop(job, "The forced line break at bar " + fmt_int(p.line_break_bar[k - 1]) +
                             " leaves fewer bars than systems before the next one.");
     }
     for (int k = 1; k <= p.page_break_count + 1; ++k) {
         const int pages = p.page_break_page[k] - p.page_break_page[k - 1];
         const int systems = p.page_break_system[k] - p.page_break_system[k - 1];
         if (pages < 1 || systems < pages)
-            refuse(job, "The forced page break at page " + fmt_int(p.page_break_page[k - 1]) +
+            printl_and_stop(job, "The forced page break at page " + fmt_int(p.page_break_page[k - 1]) +
                             " leaves fewer systems than pages before the next one.");
     }
 }
@@ -108,7 +103,7 @@ void settle_systems_and_pages(Job& job) {
     C1omget& g = job.c1omget;
     Pass1Layout& p = job.p1;
     if (g.npages == 0) {
-        if (g.nsyst == 0) refuse(job, "When npages=0, must set nsyst=bars/syst, not 0");
+        if (g.nsyst == 0) printl_and_stop(job, "When npages=0, must set nsyst=bars/syst, not 0");
         const int bars_per_system = g.nsyst;
         g.nsyst = (g.ibarcnt - 1) / bars_per_system + 1;
         g.npages = (g.nsyst - 1) / systems_per_page(g.staff_count) + 1;
@@ -122,7 +117,7 @@ void settle_systems_and_pages(Job& job) {
         stop1(job);
     }
     if (g.nsyst > kMaxSystems)
-        refuse(job, "The score needs " + fmt_int(g.nsyst) + " systems; at most " + fmt_int(kMaxSystems) +
+        printl_and_stop(job, "The score needs " + fmt_int(g.nsyst) + " systems; at most " + fmt_int(kMaxSystems) +
                         " are possible.");
     check_capacities(job);
     p.line_break_bar[p.line_break_count + 1] = g.ibarcnt + 1;
@@ -261,7 +256,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         if (first_call == 0) {
             N = bars_per_system[at(s)];
             if (N < 1 || L + N > g.ibarcnt || (s == g.nsyst && L + N != g.ibarcnt))
-                refuse(job, "The bars per system given for system " + fmt_int(s) +
+                printl_and_stop(job, "The bars per system given for system " + fmt_int(s) +
                                 " do not fit the bars of the score.");
         } else {
             N = choose_bar_count(p, s, L, K, r);
@@ -315,13 +310,13 @@ void pass1_account_block(Job& job, bool quiet) {
     if (g.mbrest_mismatch > 0) {
         console_empty(job);
         log_line(job, "");
-        refuse(job, "You must enter the same multibar rest in ALL parts");
+        printl_and_stop(job, "You must enter the same multibar rest in ALL parts");
     }
     if (g.block_bar_count > kMaxBlockBars)
-        refuse(job, "More than " + fmt_int(kMaxBlockBars) + " bars in one input block.");
+        printl_and_stop(job, "More than " + fmt_int(kMaxBlockBars) + " bars in one input block.");
     for (int bb = 1; bb <= g.block_bar_count; ++bb) {
         if (g.ibarcnt == kMaxBars)
-            refuse(job, "The score has more than " + fmt_int(kMaxBars) + " bars; please split it.");
+            printl_and_stop(job, "The score has more than " + fmt_int(kMaxBars) + " bars; please split it.");
         ++g.ibarcnt;
         c.bar_space_start[g.ibarcnt + 1] = c.bar_space_start[g.ibarcnt];
         p.meter_start_bar[g.ibarcnt] = (bb == 1 && g.block_starts_with_meter) ? 1 : 0;
@@ -330,8 +325,8 @@ void pass1_account_block(Job& job, bool quiet) {
         // file of hundreds of megabytes from one line.
         const int last_shown = g.ibarcnt - g.bar_number_offset + (bb == g.mbrest_bar ? g.mbrest_len - 1 : 0);
         if (last_shown > kMaxShownBars)
-            refuse(job, "The score has more than " + fmt_int(kMaxShownBars) +
-                            " bars, counting every bar of its multibar rests; please split it.");
+            printl_and_stop(job, "The score has more than " + fmt_int(kMaxShownBars) +
+                                     " bars, counting every bar of its multibar rests; please split it.");
         if (bb == g.mbrest_bar) {
             if (!quiet) report_multibar_rest(job);
             g.bar_number_offset -= g.mbrest_len - 1;

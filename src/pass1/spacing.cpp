@@ -27,9 +27,8 @@ void for_each_voice(const Job& job, F&& f) {
 void append_event(Job& job, int voice, int note, float time, float dur) {
     A1ll& a = job.a1ll;
     if (a.event_count == kMaxEvents) {
-        printl(job, "Bar " + fmt_int(printed_bar(job)) + " has more than " + fmt_int(kMaxEvents) +
-                        " note starts over all its voices; please split its voices.");
-        stop_at_line(job, job.c1omget.line_no);
+        printl_and_stop(job, "Bar " + fmt_int(printed_bar(job)) + " has more than " + fmt_int(kMaxEvents) +
+                        " note starts over all its voices; please split its voices.", job.c1omget.line_no);
     }
     int m = ++a.event_count;
     a.event_voice[m] = voice;
@@ -115,8 +114,7 @@ float fnote(Job& job, const NoteDurRow& dur, const NoteFlagRow& flags, int i) {
         }
     }
     if (q == 0) {
-        printl(job, "Program error in fnote, send source to Dr. Zam");
-        stop1(job);
+        printl_and_stop(job, "Program error in fnote, send source to Dr. Zam");
     }
     int doubled = 0;
     for (int j = p + 1; j <= q; ++j)
@@ -144,10 +142,9 @@ void catspace(Job& job, float d, float s, int n) {
         }
     }
     if (end > kMaxSpaceEntries) {
-        printl(job, "The score needs more than " + fmt_int(kMaxSpaceEntries) +
+        printl_and_stop(job, "The score needs more than " + fmt_int(kMaxSpaceEntries) +
                         " spacing entries (bar " + fmt_int(printed_bar(job)) +
-                        "); please split it into shorter pieces.");
-        stop_at_line(job, job.c1omget.line_no);
+                        "); please split it into shorter pieces.", job.c1omget.line_no);
     }
     c.space_count[end] = n;
     c.space_dur[end] = d;

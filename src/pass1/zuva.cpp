@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/format.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/paths.h"
 #include "common/reset.h"
@@ -22,8 +23,7 @@ constexpr float kNoteheadFactor = 0.3f;
 int meter_note_length(Job& job, int den) {
     for (int d = 1; d <= 64; d *= 2)
         if (den == d) return 64 / d;
-    printl(job, "The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64");
-    stop1(job);
+    printl_and_stop(job, "The meter in the header needs a denominator of 1, 2, 4, 8, 16, 32 or 64");
 }
 
 // Every record pass 1 fills, back to its state before the first block.
@@ -64,14 +64,12 @@ void settings(Job& job) {
     p.notehead_width = static_cast<float>(h.musicsize) * kNoteheadFactor;
     const int beat = meter_note_length(job, h.meter_den);
     if (h.meter_num < 1 || h.meter_num > 64) {
-        printl(job, "The meter in the header gives no usable bar length; its numerator must be 1 to 64");
-        stop1(job);
+        printl_and_stop(job, "The meter in the header gives no usable bar length; its numerator must be 1 to 64");
     }
     g.full_bar_length = h.meter_num * beat;
     const int pickup = static_cast<int>(std::lround(h.mtrnum0 * static_cast<float>(beat)));
     if (pickup < 0 || pickup > g.full_bar_length) {
-        printl(job, "The pickup (mtrnum0) in the header must lie between 0 and the bar length");
-        stop1(job);
+        printl_and_stop(job, "The pickup (mtrnum0) in the header must lie between 0 and the bar length");
     }
     if (pickup != 0) {
         g.pickup_len = pickup;
@@ -102,8 +100,7 @@ void refuse_unwritable_output_folder(Job& job, const HeaderData& h) {
     std::string folder = folder_of(tex);
     std::string problem = job.io.folder_problem(folder);
     if (problem.empty()) return;
-    printl(job, "Cannot write " + tex + ": the folder " + folder + " " + problem);
-    stop1(job);
+    printl_and_stop(job, "Cannot write " + tex + ": the folder " + folder + " " + problem);
 }
 
 }  // namespace
@@ -123,14 +120,12 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
     g1etset(job, h);
     C1omget& g = job.c1omget;
     if (first_call == 0 && h.npages == 0) {
-        console_line(job, "Sorry, must have npages>0 for optimization.");
-        stop1(job);
+        console_line_and_stop(job, "Sorry, must have npages>0 for optimization.");
     }
     nsyst = h.nsyst;
     job.p1.initial_key = h.key;
     if (h.nsyst < h.npages) {
-        printl(job, "npages > nsyst in input.  Please fix the input.");
-        stop1(job);
+        printl_and_stop(job, "npages > nsyst in input.  Please fix the input.");
     }
     refuse_unwritable_output_folder(job, h);
     g.staff_count = h.staff_count;
@@ -146,8 +141,7 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
     g.include_line_total = 0;
     getzuvmod(job, 1, " ");
     if (first_call == 0 && g.include_line_total > 0) {
-        console_line(job, "Sorry, cannot optimize if there is a zuv.mod file");
-        stop1(job);
+        console_line_and_stop(job, "Sorry, cannot optimize if there is a zuv.mod file");
     }
 
     Pass1Layout& p = job.p1;

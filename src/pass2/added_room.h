@@ -7,36 +7,9 @@
 
 #include <vector>
 
+#include "pass2/room_records.h"
+
 namespace zuv {
-
-// What one note needs in front of it: the distance in points from the start
-// of the note before it on its staff (or from the bar line) and the room the
-// spacing gives for it, in spacing units.
-struct RoomNeed {
-    float needed_pt = 0;
-    float avail_units = 0;
-    float from_time = -1;  // start of the note before it in the bar (64ths); < 0: the bar line
-};
-
-// One added-space entry: a time of a bar where the notes starting then may
-// need more room than the spacing gives.
-struct AddedRoomEntry {
-    int bar = 0;      // the bar's serial number in the piece
-    float time = 0;   // in the bar, 64ths
-    float extra = 0;  // a user-defined space added to the entry (points)
-    std::vector<RoomNeed> needs;
-};
-
-// The system's entries, and for every "\ask" placeholder written so far
-// (in order) the entry it belongs to.
-struct SystemRoom {
-    std::vector<AddedRoomEntry> entries;
-    std::vector<int> placeholders;
-    // The least measure (points per spacing unit) at which the notes that
-    // got no entry still have their room.
-    float least_measure = 0;
-    bool crowded = false;  // some note lacks room at pass 1's spacing
-};
 
 struct SettledRoom {
     float measure = 0;          // points per spacing unit of the system

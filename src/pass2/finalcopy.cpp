@@ -59,8 +59,7 @@ void addask(Job& job, AskList& list, float time, float space, float extra, float
     for (; k < user_times.size(); ++k)
         if (std::fabs(user_times[k] - (time + offset)) < 0.001f) break;
     if (k == user_times.size()) {
-        console_line(job, "You should note BEEE here in addask!");
-        stop1(job);
+        console_line_and_stop(job, "You should note BEEE here in addask!");
     }
     float s = user_spaces[k];
     if (list.count > 0 && std::fabs(list.time.back() - time) < 0.001f)

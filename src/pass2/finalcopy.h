@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "pass2/room_records.h"
+
 namespace zuv {
 
 struct Job;
-
-// Values known only at the end of the piece.
-struct FinalSpaces {
-    std::vector<float> hard_spaces;  // `comhsp`: one per "\xardspace" placeholder, in order
-    std::vector<float> ask_values;   // `comas3`: one per "\ask" placeholder, in order
-};
-
-// The additional-space list of the bar (`comas1`).
-struct AskList {
-    int count = 0;
-    std::vector<float> time, space, extra;
-    float space_sum = 0, extra_sum = 0;
-};
 
 // Writes <path><job>.tex from unit 11 (and units 14, 16, 17). The file is
 // written under a temporary name beside its place and renamed at the end, so a

@@ -11,8 +11,7 @@ namespace zuv {
 namespace {
 
 [[noreturn]] void broken(Job& job) {
-    console_line(job, "The layout hand-over of pass 1 is damaged; please report this input");
-    stop1(job);
+    console_line_and_stop(job, "The layout hand-over of pass 1 is damaged; please report this input");
 }
 
 std::string next_record(Job& job) {

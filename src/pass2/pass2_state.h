@@ -9,15 +9,23 @@
 
 namespace zuv {
 
-// Shared record `comlast`.
+// Shared record `comlast`: whether this run of pass 2 is the one that writes
+// the TeX file. The layout optimiser's measuring runs clear it; the TeX text
+// sink then drops every line, and the readers and writers that would only
+// produce output skip their work.
 struct Comlast {
     bool is_last_pass = true;  // only the writing run of pass 2 writes TeX text
 };
 
-// Shared records of the TeX text helpers.
+// Shared record `comoct`: the octave state of the note letters. A note's
+// letter is written relative to the octave of the letter before it; the note
+// text helpers keep this up to date, and each writer of a note sets it from
+// the staff's middle line before its first letter.
 struct Comoct {
     int octave_state = 0;  // octave of the last note letter written
 };
+// Shared record `combc`: the stem rule's switch for a bass staff's middle
+// line, toggled by the "B" symbol and read by the stem and slur direction rules.
 struct Combc {
     int mid_line_stem_up = 1;  // a note on a bass staff's middle line counts as below it
 };

@@ -167,8 +167,7 @@ void wsclef(Job& job, int staff, int noinst, ClefChars& clef_chars, int clef) {
     }
     if (inst == 0) {
         console_empty(job);
-        console_line(job, "Should not be here in wsclef!");
-        stop1(job);
+        console_line_and_stop(job, "Should not be here in wsclef!");
     }
     std::string prefix = inst_macro("\\setclef", inst);
     int s = job.p2tex.inst_staff_now[inst];

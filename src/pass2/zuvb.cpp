@@ -6,6 +6,7 @@
 #include "bar/bar.h"
 #include "bar/beams.h"
 #include "bar/beamgroup.h"
+#include "bar/room.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
 #include "common/bits.h"
@@ -177,10 +178,6 @@ float trailing_bar_space(Job& job, Pass2Driver& d) {
     return largest;
 }
 
-}  // namespace
-
-namespace {
-
 struct Run {
     Job& job;
     Pass2Driver& d;
@@ -293,8 +290,7 @@ void system_start(Run& r, int b) {
             if (btest(f4, nf4::kRightRepeat)) ending = 2;
             if (ending < 0) {
                 console_empty(job);
-                console_line(job, "Illegal end symbol before \"/\"");
-                stop1(job);
+                console_line_and_stop(job, "Illegal end symbol before \"/\"");
             }
             d.bar_end_state = 'E';
             if (opt.movement_continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
@@ -477,10 +473,6 @@ void inside_system_changes(Run& r, int b) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The grace groups that bar assembly left for the bar line just reached;
 // on a staff whose clef changes at it they stand left of the new clef.
 void write_bar_end_graces(Job& job, const std::array<bool, kMaxStaves + 1>* clef_staff = nullptr) {
@@ -601,8 +593,7 @@ void bar_lines(Run& r, bool first_of_system) {
             case 'b': case 'E': break;
             default:
                 console_empty(job);
-                console_line(job, std::string("Illegal symbol with \"R\" at end of input block:") + d.bar_end_state);
-                stop1(job);
+                console_line_and_stop(job, std::string("Illegal symbol with \"R\" at end of input block:") + d.bar_end_state);
         }
         d.bar_end_state = 'E';
     }

@@ -23,8 +23,7 @@ std::string istring(int i) {
 char upcaseq(Job& job, char c) {
     int code = static_cast<unsigned char>(c);
     if (code < 61 || code > 121) {
-        console_line(job, std::string("Warning, upcaseq was called with improper argument: ") + c);
-        stop1(job);
+        console_line_and_stop(job, std::string("Warning, upcaseq was called with improper argument: ") + c);
     }
     return static_cast<char>(code - 32);
 }
@@ -70,8 +69,7 @@ int ncmid(Job& job, int staff, int note) {
     float t = bar_start + (event >= 1 && event <= kMaxEvents ? a.event_time[event] : 0.0f);
     for (int k = count; k >= 1; --k)
         if (a.clef_change_time[staff][k] - 0.001f < t) return a.clef_change_mid[staff][k];
-    console_line(job, "Problem in ncmid()");
-    stop1(job);
+    console_line_and_stop(job, "Problem in ncmid()");
 }
 
 char ulfq(const Job& job, int level, int middle) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "language/notestore.h"
 

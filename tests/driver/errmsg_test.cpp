@@ -1,7 +1,9 @@
 // The error display's exact layout on the console, in the log and in zuvaerr.dat.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
+#include "common/stop.h"
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/driver.h"
@@ -82,6 +84,32 @@ TEST(Errmsg, MessageWithoutExclamationShowsNothingAfterTheBar) {
     f.job.c1omget.line_no = 1;
     errmsg(f.job, padded("x", 128), 1, 2, "");
     EXPECT_NE(f.io.console_text.find(" ERROR in line 1, bar 2 \n"), std::string::npos);
+}
+
+// The stops with a message: console only or console and log, and with a
+// stored line, that line in zuvaerr.dat. Stored line 12 is line 12 of the file.
+TEST(StopWithMessage, EachHelperWritesWhereItsNameSays) {
+    struct Case {
+        const char* name;
+        void (*stop)(Job&);
+        const char* log;
+        const char* zuvaerr;  // nullptr: not written
+    };
+    const Case cases[] = {
+        {"console_line_and_stop", [](Job& j) { console_line_and_stop(j, "Gone"); }, "", nullptr},
+        {"console_line_and_stop at a line", [](Job& j) { console_line_and_stop(j, "Gone", 12); }, "", "    12\r\n"},
+        {"printl_and_stop", [](Job& j) { printl_and_stop(j, "Gone"); }, "Gone\r\n", nullptr},
+        {"printl_and_stop at a line", [](Job& j) { printl_and_stop(j, "Gone", 12); }, "Gone\r\n", "    12\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        EXPECT_THROW(c.stop(f.job), Stop);
+        EXPECT_EQ(f.io.console_text, " Gone\n");
+        EXPECT_EQ(f.io.files["j.zul"], c.log);
+        EXPECT_EQ(f.io.files.count("zuvaerr.dat") ? f.io.files["zuvaerr.dat"] : "(none)",
+                  c.zuvaerr != nullptr ? c.zuvaerr : "(none)");
+    }
 }
 
 TEST(Outbar, ItemsWrapBeforeColumn80) {

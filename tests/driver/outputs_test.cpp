@@ -2,6 +2,7 @@
 // log that stops the run when it cannot be written, on the in-memory Io.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/driver.h"

@@ -227,10 +227,6 @@ TEST(MidiFile, TooManyChordNotesStopAtTheirLine) {
     EXPECT_FALSE(s.exists("a.tex"));
 }
 
-}  // namespace
-
-namespace {
-
 // Small scores and the note events (and conductor events) of one track.
 struct MidiCase {
     std::string what;
@@ -276,10 +272,6 @@ TEST(MidiFile, EventsStandWhereTheScoreHasThem) {
         EXPECT_EQ(events, c.events);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // 500 bars of eighths fill one track with 32000 bytes: both files are written
 // and the MIDI file holds every note (the fixture is also typeset).

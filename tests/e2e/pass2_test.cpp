@@ -128,10 +128,6 @@ TEST(Pass2, AFailedRunLeavesTheEarlierTexUntouched) {
     EXPECT_EQ(s.read("a.tex"), "old\n");
 }
 
-}  // namespace
-
-namespace {
-
 // Whole small scores whose TeX was checked by hand and is kept.
 TEST(Pass2Golden, ScoresWriteTheirKeptTex) {
     for (std::string job : {"melody", "duet"}) {
@@ -143,10 +139,6 @@ TEST(Pass2Golden, ScoresWriteTheirKeptTex) {
         EXPECT_EQ(s.read(job + ".tex"), expected.read("expected.tex")) << job;
     }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, HeaderTextGoesAboveTheTopStaffOnce) {
     auto lines = music_of("heading");
@@ -162,10 +154,6 @@ TEST(Pass2, SlursOrnamentsDynamicsTiesAndGraceNotesAreWrittenWithTheirNotes) {
     EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\tieforisu\\isluru0{''b}\\shlft8{\\advance\\transpose-14 %",
                                 "\\grcu{''a}\\off{-\\noteskip}}\\zh b\\hl{`g}\\tieforts\\tslur0g\\hl g\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, MeterAndKeyChangesInsideASystem) {
     auto lines = music_of("changes_in_system");
@@ -196,10 +184,6 @@ TEST(Pass2, WholeBarRestsAreCentred) {
                                 "\\def\\atnextbar{\\znotes\\centerbar{\\pausc}\\en}%"}));
     EXPECT_TRUE(has_run(lines, {"\\def\\atnextbar{\\znotes\\centerbar{\\liftpausc2}\\en}%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, TitleBlockWritesItsTwoLines) {
     // The page's fill gives 4.7; instrument, title and composer spacings 3.7, 3.7 and 1.9.
@@ -261,10 +245,6 @@ TEST(Pass2, UnprintedMeterAtAPageBreakGivesTheMultibarRestNoStartSpace) {
                                 "\\def\\atnextbar{\\znotes\\mbrest300\\en}%", "\\advance\\barno2%"}));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
     auto lines = music_of("chords_accidentals");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\zq{'e}\\zq g\\ql c\\sh f\\ql f\\en%",
@@ -272,10 +252,6 @@ TEST(Pass2, ChordNotesAndAccidentalsStandBeforeTheirNote) {
     EXPECT_TRUE(has_run(lines, {"\\pnotes{4.00}\\zh{''f}\\zh{'a}\\hl{`d}\\en%",
                                 "\\pnotes{2.83}\\sh{'''c}\\ql c\\na d\\ql d\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
     auto lines = music_of("added_room");
@@ -285,10 +261,6 @@ TEST(Pass2, AnAccidentalThatLacksRoomGetsAddedRoomAndOneWithRoomDoesNot) {
                                 "\\tbu1\\qb1f\\ibbu1{'a}3\\qb1{`g}\\qb1{'a}\\qb1b%", "\\tbu1\\qb1c\\en%"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\xbar", "\\pnotes{2.83}\\qu c\\fl d\\qu d\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, AGraceGroupAtTheBarEndGetsItsRoomBeforeTheBarLine) {
     auto lines = music_of("grace_bar_end");
@@ -321,19 +293,11 @@ TEST(Pass2, AGraceGroupBeforeAClefChangeKeepsItsClefAndStandsLeftOfTheNewOne) {
                                 "\\en%", "\\znotes\\zuvclef02\\en%", "\\setclef10%"}));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, InterstaffScaleGivenLaterAppliesToOnePage) {
     auto lines = music_of("interstaff_scale");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{20.0}\\contpiece"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\stoppiece%", "\\vfill\\eject%", "\\interstaff{10.0}\\contpiece"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, AnOverfullSystemIsNamedAndItsSpacingWrittenSmallEnoughForMusixflx) {
     std::string console;
@@ -346,28 +310,16 @@ TEST(Pass2, AnOverfullSystemIsNamedAndItsSpacingWrittenSmallEnoughForMusixflx) {
     EXPECT_EQ(lines[1].rfind("\\pnotes{0.38}", 0), 0u) << lines[1];
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     auto lines = music_of("literal_tex");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, FermataOfACentredRestIsCentredWithIt) {
     auto lines = music_of("fermata_rest");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.90}\\en%",
                                 "\\def\\atnextbar{\\znotes\\centerbar{\\loffset{.39}{\\fermataup7}\\pausc}\\en}%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, OpenUpwardSlurRaisesTheBarNumberAtASystemBreak) {
     auto lines = music_of("raised_bar_number");
@@ -396,10 +348,6 @@ TEST(Pass2, StaffSpacingOptionsReadTheirNumberRightAfterTheLetter) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_TRUE(has_run(tex_lines(s.read("a.tex")), {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{13.0}\\relax"}));
 }
-
-}  // namespace
-
-namespace {
 
 // Small scores and the run of TeX lines each must write.
 struct TexCase {
@@ -430,10 +378,6 @@ TEST(Pass2, ScoresWriteTheirTexLines) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
     auto lines = music_of("beam_rest_start");
     EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\ibu1f1\\qb1f\\qb1g\\tbu1\\qb1{'a}\\en%"}));
@@ -442,20 +386,12 @@ TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
     EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\cu f\\ds\\ds\\en%"}));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
     auto lines = music_of("segno");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
                                 "\\pnotes{5.66}\\wh{'E}&\\wh g\\en%"}));
     EXPECT_TRUE(has_run(lines, {"\\znotes\\segnoo09&\\segnoo09\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
     auto lines = music_of("long_texts");
@@ -465,10 +401,6 @@ TEST(Pass2, TextsLongerThanALineAreWrittenWhole) {
                                 "\\txtdyn{-8}.0{\\medtype\\it poco a poco crescendo ed accelerando fino alla fine del pezzo}%",
                                 "\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
     auto lines = music_of("jump_beam");
@@ -482,10 +414,6 @@ TEST(Pass2, JumpBeamGoesOnInTheOtherStaffWithoutANewOpening) {
                                 "\\pnotes{1.41}\\sk|\\tbl0\\qb0e\\en%"}));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
     auto lines = music_of("block_end_bars");
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setzalaligne", "\\xbar"}));
@@ -493,20 +421,12 @@ TEST(Pass2, BarLinesAskedAtBlockEndsOpenTheNextBlock) {
     EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\setrightrepeat", "\\xbar"}));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
     auto lines = music_of("movement_in_block");
     // The block's first system keeps the double bar asked at the end of the block before.
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setdoublebar", "\\alaligne"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
     Scratch s;
@@ -528,10 +448,6 @@ TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
                               "\\startmuflex\\startpiece\\addspace\\afterruleskip%"}));
     EXPECT_TRUE(has_run(all, {"\\pnotes{2.31}\\xnumt{2.31}{`g}3\\unbkt f{2.07}2\\qu{'c}\\qu d\\qu e\\en%"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Pass2, LogCarriesTheStartAndEndLinesOfThePass) {
     Scratch s;

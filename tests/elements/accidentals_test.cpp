@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "elements/accidentals.h"
 
@@ -46,12 +47,6 @@ TEST(Doacc, UnknownCodeWarns) {
     EXPECT_EQ(accsym(job, 4), "");
     EXPECT_EQ(io.console_text, " bad accidental: 4\n");
 }
-
-}  // namespace
-}  // namespace zuv
-
-namespace zuv {
-namespace {
 
 // The outline search on small chords: heads in the stem's column at x = 0.
 std::vector<ChordAccidental> placed(const std::vector<ChordHead>& heads, std::vector<ChordAccidental> acc) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "elements/chords.h"
 
@@ -81,12 +82,6 @@ TEST(Chords, MissingRecordIsAnInternalError) {
     EXPECT_ANY_THROW(c.draw('u'));
     EXPECT_EQ(c.io.console_text, " Failed to find first chord note. Send source to Dr. Zam!\n");
 }
-
-}  // namespace
-}  // namespace zuv
-
-namespace zuv {
-namespace {
 
 TEST(Chords, AccidentalsOfAChordArePlacedTopBottomMiddle) {
     ChordJob c;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/driver.h"

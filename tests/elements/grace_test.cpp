@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "elements/grace.h"

@@ -1,6 +1,7 @@
 // The character scanners and the number and meter readers.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "common/text.h"

@@ -1,6 +1,7 @@
 // The input store and the scanners.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "driver/driver.h"
 #include "input/store.h"

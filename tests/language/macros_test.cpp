@@ -2,6 +2,7 @@
 // macro back through the pass-1 scanner.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/text.h"
 #include "driver/driver.h"

@@ -3,6 +3,7 @@
 // is set directly, as the symbol that opens it would.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/driver.h"

@@ -6,12 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/driver.h"
 #include "language/pass1_util.h"
 #include "language/symbols1.h"
 #include "midi/getmidi.h"
+#include "midi/midi_defaults.h"
 
 namespace zuv {
 namespace {

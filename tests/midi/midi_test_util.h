@@ -10,6 +10,7 @@
 #include "common/job.h"
 #include "common/text.h"
 #include "midi/getmidi.h"
+#include "midi/midi_defaults.h"
 
 namespace zuv::testing {
 

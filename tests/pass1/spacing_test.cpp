@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "pass1/spacing.h"

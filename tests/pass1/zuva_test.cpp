@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/driver.h"

@@ -1,6 +1,7 @@
 // The final copy of the TeX text stream into <path><job>.tex.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "driver/outputs.h"

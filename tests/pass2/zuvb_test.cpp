@@ -1,6 +1,7 @@
 // The pass-2 driver run in-process: the measuring run and the run that writes.
 #include <gtest/gtest.h>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "driver/outputs.h"
 #include "driver/driver.h"

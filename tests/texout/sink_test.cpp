@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io.h"
 #include "common/job.h"
 #include "common/scratch.h"
 #include "texout/sink.h"

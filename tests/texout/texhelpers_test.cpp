@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/bits.h"
+#include "common/io.h"
 #include "common/job.h"
 #include "common/stop.h"
 #include "texout/sink.h"

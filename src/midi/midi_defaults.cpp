@@ -1,4 +1,4 @@
-#include "midi/midi_records.h"
+#include "midi/midi_defaults.h"
 
 #include <algorithm>
 
