@@ -153,11 +153,11 @@ bool centred_rest(const Job& job, int v, int j) {
 // Stem letter of note j of voice v on staff iv: the current beam's, else the stem rule.
 char stem_of(Job& job, const BarLayout& lay, int iv, int v, int j, int mid) {
     const All& a = job.all;
-    const VoiceBeam& vb = job.combeam.voice[static_cast<std::size_t>(v)];
+    const VoiceBeam& vb = job.combeam.voice[v];
     int bi = vb.beam_index;
-    if (bi >= 1 && bi <= lay.beam_count[static_cast<std::size_t>(v)] && j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi])
+    if (bi >= 1 && bi <= lay.beam_count[v] && j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi])
         return a.beam_dir[v][bi];
-    if (bi >= 2 && bi - 1 <= lay.beam_count[static_cast<std::size_t>(v)] && j >= a.beam_first[v][bi - 1] &&
+    if (bi >= 2 && bi - 1 <= lay.beam_count[v] && j >= a.beam_first[v][bi - 1] &&
         j <= a.beam_last[v][bi - 1])
         return a.beam_dir[v][bi - 1];
     return udqq(job, a.note_level[v][j], mid, a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
@@ -225,13 +225,13 @@ struct NoteRun {
     char stem = 'u';      // the beam's direction under a beam, else the stem rule
 };
 
-VoiceBeam& beam_of(NoteRun& r) { return r.job.combeam.voice[static_cast<std::size_t>(r.voice)]; }
+VoiceBeam& beam_of(NoteRun& r) { return r.job.combeam.voice[r.voice]; }
 
 // Whether the run's note lies inside the voice's current beam.
 bool in_current_beam(NoteRun& r) {
     const All& a = r.job.all;
     int bi = beam_of(r).beam_index;
-    return bi <= r.lay.beam_count[static_cast<std::size_t>(r.voice)] && r.note >= a.beam_first[r.voice][bi] &&
+    return bi <= r.lay.beam_count[r.voice] && r.note >= a.beam_first[r.voice][bi] &&
            r.note <= a.beam_last[r.voice][bi];
 }
 
@@ -291,7 +291,7 @@ bool start_beam(NoteRun& r) {
     int v = r.voice, j = r.note;
     VoiceBeam& vb = beam_of(r);
     std::uint32_t f2 = a.note_flags_2[v][j];
-    bool have_beam = vb.beam_index <= r.lay.beam_count[static_cast<std::size_t>(v)];
+    bool have_beam = vb.beam_index <= r.lay.beam_count[v];
     bool resumes = have_beam && j > a.beam_first[v][vb.beam_index] && j <= a.beam_last[v][vb.beam_index] &&
                    btest(a.note_flags_3[v][j], nf3::kBeamContinued);
     if (!have_beam || !(a.beam_first[v][vb.beam_index] == j || resumes)) return false;
@@ -371,7 +371,7 @@ void write_accidental(NoteRun& r) {
 void write_stem_length(NoteRun& r) {
     Job& job = r.job;
     std::uint32_t f1 = job.all.note_flags_1[r.voice][r.note];
-    bool& reset = job.barasm.stem_reset[static_cast<std::size_t>(r.voice)];
+    bool& reset = job.barasm.stem_reset[r.voice];
     if (btest(f1, nf1::kStemShort)) {
         float shorten = static_cast<float>(igetbits(f1, nf1::kStemShortCode)) / 2 + 0.5f;
         addstr(job, "\\stemlength{" + fmt_f(std::max(0.0f, 4.66f - shorten), 4, 2) + "}", r.line);
@@ -413,7 +413,7 @@ bool write_note_macro(NoteRun& r) {
             r.centred.any = true;
             r.centred.text[v] = note;
             r.centred.fermata[v] = btest(a.note_orn[v][j], ornbit::kFermata);
-            r.lay.voice_bar_mark[static_cast<std::size_t>(v)] = 1;
+            r.lay.voice_bar_mark[v] = 1;
             r.cursor += static_cast<float>(a.bar_len_cur);
             return false;
         }
@@ -571,11 +571,11 @@ void write_voice_in_segment(NoteRun& r, int first, int last) {
     else if (r.staff >= 2)
         addstr(job, std::string(1, job.header2.staff_sep[static_cast<std::size_t>(r.staff - 1)]), r.line);
     if (r.voice == a.staff_count && r.staff_voice == 1) write_heading(job, r.line);
-    r.cursor = r.lay.seg_time[static_cast<std::size_t>(s)];
+    r.cursor = r.lay.seg_time[s];
     for (int e = first; e <= last; ++e)
         if (a.event_voice[e] == r.voice) write_note(r, e);
     if (r.figures)
-        figures_before(job, s < job.comnsp.seg_count ? r.lay.seg_time[static_cast<std::size_t>(s + 1)] : 1e6f, r.cursor,
+        figures_before(job, s < job.comnsp.seg_count ? r.lay.seg_time[s + 1] : 1e6f, r.cursor,
                        r.gap, r.line);
 }
 
@@ -583,8 +583,8 @@ void write_voice_in_segment(NoteRun& r, int first, int last) {
 // staff and voice.
 void write_segment(Job& job, BarLayout& lay, int s, OutLine& line, CentredRests& centred) {
     const All& a = job.all;
-    int first = lay.seg_first[static_cast<std::size_t>(s)];
-    int last = lay.seg_last[static_cast<std::size_t>(s)];
+    int first = lay.seg_first[s];
+    int last = lay.seg_last[s];
     int fv = a.event_voice[first];
     int fn = a.event_note[first];
     std::uint32_t ff4 = a.note_flags_4[fv][fn];
@@ -604,7 +604,7 @@ void write_segment(Job& job, BarLayout& lay, int s, OutLine& line, CentredRests&
             r.staff = iv;
             r.staff_voice = jv;
             r.voice = a.ivmx[iv][jv];
-            r.gap = job.comnsp.seg_gap[static_cast<std::size_t>(s)];
+            r.gap = job.comnsp.seg_gap[s];
             r.clef_segment = clef_segment;
             r.figures = r.voice == 1 && job.p2bar.has_figures;
             write_voice_in_segment(r, first, last);
@@ -726,7 +726,7 @@ void make2bar(Job& job, BarLayout& lay) {
     // Durations of each voice's last note are kept for the next block.
     if (a.bar_in_block == a.bar_count_blk)
         for (int v = 1; v <= kMaxVoices; ++v)
-            if (a.nn[v] > 0) job.barasm.last_dur[static_cast<std::size_t>(v)] = a.note_dur[v][a.nn[v]];
+            if (a.nn[v] > 0) job.barasm.last_dur[v] = a.note_dur[v][a.nn[v]];
 }
 
 }  // namespace zuv

@@ -3,11 +3,11 @@
 // bar, and the state the bar assembly carries from one bar to the next.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 #include "pass2/room_records.h"
 
 namespace zuv {
@@ -16,24 +16,24 @@ namespace zuv {
 struct BarLayout {
     int beam_groups = 1;       // in: beam groups of the bar (from setmeter)
     float bar_start_time = 0;  // out: the bar's start within the block (64ths)
-    std::array<float, kMaxSegments + 1> seg_time{};
-    std::array<float, kMaxSegments + 1> seg_squeeze{};
-    std::array<int, kMaxSegments + 1> seg_first{};
-    std::array<int, kMaxSegments + 1> seg_last{};
-    std::array<int, kMaxVoices + 1> beam_count{};
-    std::array<int, kMaxVoices + 1> voice_bar_mark{};
+    OneBased<float, kMaxSegments> seg_time{};
+    OneBased<float, kMaxSegments> seg_squeeze{};
+    OneBased<int, kMaxSegments> seg_first{};
+    OneBased<int, kMaxSegments> seg_last{};
+    OneBased<int, kMaxVoices> beam_count{};
+    OneBased<int, kMaxVoices> voice_bar_mark{};
 };
 
 // Shared record `comnsp`: the gap of each spacing segment of the bar.
 struct Comnsp {
-    std::array<float, kMaxSegments + 1> seg_gap{};
+    OneBased<float, kMaxSegments> seg_gap{};
     int seg_count = 0;
 };
 
 // Shared record `comeskz2`: the horizontal note positions used by the beam
 // geometry; a copy of note_xpos that added spaces may move to the right.
 struct Comeskz2 {
-    std::array<std::array<float, kMaxNotes + 2>, kMaxVoices + 1> beam_xpos{};
+    OneBased<OneBased<float, kMaxNotes + 1>, kMaxVoices> beam_xpos{};  // per voice and note, as the note tables
 };
 
 constexpr int kMaxXtupletsPerBeam = 24;
@@ -50,12 +50,12 @@ struct VoiceBeam {
     int beam_slope = 0;
     int beam_end_flip = 0;
     int xtup_count = 0;
-    std::array<int, kMaxXtupletsPerBeam + 1> xtup_notes{};
-    std::array<int, kMaxXtupletsPerBeam + 1> xtup_units{};
-    std::array<float, kMaxXtupletsPerBeam + 1> xtup_number_x{};
+    OneBased<int, kMaxXtupletsPerBeam> xtup_notes{};
+    OneBased<int, kMaxXtupletsPerBeam> xtup_units{};
+    OneBased<float, kMaxXtupletsPerBeam> xtup_number_x{};
     int beam_break_count = 0;
-    std::array<int, kMaxBeamBreaks + 1> beam_break_pos{};     // position in the beam's note list
-    std::array<int, kMaxBeamBreaks + 1> beam_break_height{};
+    OneBased<int, kMaxBeamBreaks> beam_break_pos{};     // position in the beam's note list
+    OneBased<int, kMaxBeamBreaks> beam_break_height{};
     int beam_resume_count = 0;
     float raw_slope = 0;        // slope before scaling, kept for xtuplet brackets
     float first_xrel = 0;       // position of the first non-rest note relative to the beam start
@@ -68,16 +68,16 @@ struct VoiceBeam {
     bool note_written = false;
     // Ornament heights along beams, for the ornament writer.
     int orn_height_count = 0;
-    std::array<int, kMaxOrnamentHeights + 1> orn_height{};
+    OneBased<int, kMaxOrnamentHeights> orn_height{};
     int orn_flag = 0;
 };
 
 // Per-voice beam state, the geometry of the beam being set up, and jump beams.
 struct Combeam {
-    std::array<VoiceBeam, kMaxVoices + 1> voice{};
+    OneBased<VoiceBeam, kMaxVoices> voice{};
     int beam_note_count = 0;
-    std::array<int, kMaxNotes + 1> beam_notes{};
-    std::array<float, kMaxNotes + 1> beam_xrel{};
+    OneBased<int, kMaxNotes> beam_notes{};
+    OneBased<float, kMaxNotes> beam_xrel{};
     float sum_xrel = 0;
     float sum_level = 0;
     int jump_beam_active = 0;
@@ -114,18 +114,18 @@ struct BarEndGrace {
 
 // State of the bar assembly that lives from bar to bar.
 struct BarAssembly {
-    std::array<bool, kMaxVoices + 1> stem_reset{};   // the previous note had a shortened stem
-    std::array<int, kMaxVoices + 1> last_dur{};      // duration of each voice's last note of the block
+    OneBased<bool, kMaxVoices> stem_reset{};   // the previous note had a shortened stem
+    OneBased<int, kMaxVoices> last_dur{};      // duration of each voice's last note of the block
     // Room each voice wants at the left edge of the next bar's start-of-bar
     // space, before its bar line (noteheads): a grace group drawn there.
-    std::array<float, kMaxVoices + 1> left_edge{};
+    OneBased<float, kMaxVoices> left_edge{};
     // The start space asked of the next bar: spacing units it replaces and the points they must hold.
     bool start_space_requested = false;
     float start_space_units = 0, start_space_points = 0;
     std::vector<BarEndGrace> bar_end_graces;         // grace groups to draw before the next bar line
     AskList asks;                                    // `comas1`: the bar's additional-space list
     std::vector<BarRoomEntry> room_entries;          // what each of its entries makes room for
-    std::array<int, kMaxVoices + 1> ask_next{};      // each voice's next entry still to write
+    OneBased<int, kMaxVoices> ask_next{};      // each voice's next entry still to write
 };
 
 }  // namespace zuv

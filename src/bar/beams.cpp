@@ -24,20 +24,20 @@ constexpr int kMaxBracketSlope = 20;  // steepest slope of the xtuplet bracket m
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 int clamp9(int s) { return std::clamp(s, -9, 9); }
 
-VoiceBeam& state(Job& job) { return job.combeam.voice[static_cast<std::size_t>(job.all.ivx)]; }
+VoiceBeam& state(Job& job) { return job.combeam.voice[job.all.ivx]; }
 
 int cur_note(const Job& job) { return job.all.event_note[job.p2bar.cur_event]; }
 int beam_first(const Job& job) {
     const All& a = job.all;
-    return a.beam_first[a.ivx][job.combeam.voice[static_cast<std::size_t>(a.ivx)].beam_index];
+    return a.beam_first[a.ivx][job.combeam.voice[a.ivx].beam_index];
 }
 int beam_last(const Job& job) {
     const All& a = job.all;
-    return a.beam_last[a.ivx][job.combeam.voice[static_cast<std::size_t>(a.ivx)].beam_index];
+    return a.beam_last[a.ivx][job.combeam.voice[a.ivx].beam_index];
 }
 char& beam_dir(Job& job) {
     All& a = job.all;
-    return a.beam_dir[a.ivx][job.combeam.voice[static_cast<std::size_t>(a.ivx)].beam_index];
+    return a.beam_dir[a.ivx][job.combeam.voice[a.ivx].beam_index];
 }
 
 int mult(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], nf1::kBeamMult) - 8; }
@@ -188,9 +188,9 @@ void place_xtuplet_number(Job& job, int f, bool always_xnum, std::string& text) 
     char dir = beam_dir(job);
     int q = dir == 'u' ? -1 : 1;
     int middle = ncmid(job, a.iv, f);
-    int c = f + s.xtup_notes[static_cast<std::size_t>(k)] / 2;
+    int c = f + s.xtup_notes[k] / 2;
     int mid_level = levrn(a.note_level[v][c], a.note_flags_5[v][c], q, middle, mult(a, v, c));
-    if (s.xtup_notes[static_cast<std::size_t>(k)] % 2 == 0 && c - 1 >= 1) {
+    if (s.xtup_notes[k] % 2 == 0 && c - 1 >= 1) {
         int other = levrn(a.note_level[v][c - 1], a.note_flags_5[v][c - 1], q, middle, mult(a, v, c - 1));
         mid_level = (mid_level + other) / 2;
     }
@@ -203,7 +203,7 @@ void place_xtuplet_number(Job& job, int f, bool always_xnum, std::string& text) 
     }
     XtupNumber x;
     x.number = igetbits(a.note_flags_3[v][f], nf3::kXtupNumber);
-    if (x.number == 0) x.number = s.xtup_units[static_cast<std::size_t>(k)];
+    if (x.number == 0) x.number = s.xtup_units[k];
     x.flop = flop;
     x.mult = mult(a, v, f);
     x.q = q;
@@ -213,7 +213,7 @@ void place_xtuplet_number(Job& job, int f, bool always_xnum, std::string& text) 
     x.flags4 = a.note_flags_4[v][f];
     x.flags5 = a.note_flags_5[v][f];
     x.middle = middle;
-    x.x = s.xtup_number_x[static_cast<std::size_t>(k)];
+    x.x = s.xtup_number_x[k];
     x.g = g;
     x.xnumt = !always_xnum && job.p2bar.xtuplet_defs && s.beam_drawn == 0;
     s.number_level = putxtn(job, x, text);
@@ -226,10 +226,10 @@ void xtuplet_bracket(Job& job, int f, const BarLayout& bar, int segment, std::st
     int v = a.ivx;
     VoiceBeam& s = state(job);
     int k = std::max(s.xtup_count, 1);
-    int last = f + s.xtup_notes[static_cast<std::size_t>(k)] - 1;
+    int last = f + s.xtup_notes[k] - 1;
     const auto& bx = job.comeskz2.beam_xpos[v];
-    float squeeze = bar.seg_squeeze[static_cast<std::size_t>(segment)];
-    float gap = job.comnsp.seg_gap[static_cast<std::size_t>(segment)];
+    float squeeze = bar.seg_squeeze[segment];
+    float gap = job.comnsp.seg_gap[segment];
     if (squeeze <= 0) squeeze = 1;
     float unit = feon2(job, static_cast<float>(static_cast<int>(gap / squeeze)));
     float length = unit > 0 ? (bx[last] - bx[f]) / squeeze / unit : 0;
@@ -237,7 +237,7 @@ void xtuplet_bracket(Job& job, int f, const BarLayout& bar, int segment, std::st
     float raw = s.raw_slope;
     if (job.p2bar.system_counter == 1 && job.p2bar.indent_fraction < 1) raw /= (1 - job.p2bar.indent_fraction);
     int bslope = nint(raw * 1.8f * job.p2bar.slope_scale);
-    int level = s.number_level - nint(s.xtup_number_x[static_cast<std::size_t>(k)] * raw);
+    int level = s.number_level - nint(s.xtup_number_x[k] * raw);
     if (bslope == 0) level -= 1;
     if (g == 1) level += 4;
     int written = level - (g == 1 && job.p2bar.xtuplet_defs ? 1 : 0);
@@ -270,14 +270,14 @@ void ornament_heights(Job& job, int f, int m) {
         return std::max(middle + 5, nint(1.2f * static_cast<float>(m - 1) + r + stem - 1 + 3));
     };
     auto push = [&](int h) {
-        if (s.orn_height_count < kMaxOrnamentHeights) s.orn_height[static_cast<std::size_t>(++s.orn_height_count)] = h;
+        if (s.orn_height_count < kMaxOrnamentHeights) s.orn_height[++s.orn_height_count] = h;
         s.orn_flag = 1;
     };
     for (int i = 1; i <= cb.beam_note_count; ++i) {
-        int j = cb.beam_notes[static_cast<std::size_t>(i)];
+        int j = cb.beam_notes[i];
         std::uint32_t& orn = a.note_orn[v][j];
         if (!btest(orn, norn::kHasOrnament)) continue;
-        float r = reference(job, s, cb.beam_xrel[static_cast<std::size_t>(i)]);
+        float r = reference(job, s, cb.beam_xrel[i]);
         bool chord = btest(a.note_flags_2[v][j], nf2::kHasChord);
         if (dir == 'l' && btest(a.note_flags_5[v][j], nf5::kDynamics)) {
             push(below_entry(r));
@@ -320,10 +320,10 @@ void figure_depth(Job& job, int f, int m) {
     bool any = false;
     float lowest = 1000;
     for (int i = 1; i <= cb.beam_note_count; ++i) {
-        int j = cb.beam_notes[static_cast<std::size_t>(i)];
+        int j = cb.beam_notes[i];
         if (!job.p2bar.note_has_figure[j]) continue;
         float low = dir == 'u' ? static_cast<float>(a.note_level[1][j])
-                               : reference(job, s, cb.beam_xrel[static_cast<std::size_t>(i)]) -
+                               : reference(job, s, cb.beam_xrel[i]) -
                                      job.p2bar.stem_length - 1.2f * static_cast<float>(m - 1);
         lowest = std::min(lowest, low);
         any = true;
@@ -340,10 +340,10 @@ float pair_slope(const Combeam& cb, const All& a, int v) {
     int n = cb.beam_note_count;
     for (int i = 1; i <= n; ++i) {
         for (int k = i + 1; k <= n; ++k) {
-            float dx = cb.beam_xrel[static_cast<std::size_t>(k)] - cb.beam_xrel[static_cast<std::size_t>(i)];
+            float dx = cb.beam_xrel[k] - cb.beam_xrel[i];
             if (std::fabs(dx) < 1e-6f) continue;
-            float dy = static_cast<float>(a.note_level[v][cb.beam_notes[static_cast<std::size_t>(k)]] -
-                                          a.note_level[v][cb.beam_notes[static_cast<std::size_t>(i)]]);
+            float dy = static_cast<float>(a.note_level[v][cb.beam_notes[k]] -
+                                          a.note_level[v][cb.beam_notes[i]]);
             float slope = dy / dx;
             int times = std::fabs(slope) < 0.0001f ? 3 : 1;
             for (int t = 0; t < times; ++t) {
@@ -380,7 +380,7 @@ void beam_identity(Job& job, char& dir, int& number) {
 }  // namespace
 
 void start_bar_beams(Job& job, int voice) {
-    VoiceBeam& s = job.combeam.voice[static_cast<std::size_t>(voice)];
+    VoiceBeam& s = job.combeam.voice[voice];
     s.beam_index = 1;
     s.in_xtuplet = 0;
     s.xtup_state = 0;
@@ -447,13 +447,13 @@ void setupb(Job& job) {
     for (int j = f; j <= l; ++j) {
         if (!is_rest(a, v, j)) {
             int n = ++cb.beam_note_count;
-            cb.beam_notes[static_cast<std::size_t>(n)] = j;
+            cb.beam_notes[n] = j;
             float xr = a.note_xpos[v][j] - a.note_xpos[v][f];
-            cb.beam_xrel[static_cast<std::size_t>(n)] = xr;
+            cb.beam_xrel[n] = xr;
             cb.sum_xrel += xr;
             cb.sum_level += static_cast<float>(a.note_level[v][j]);
             if (btest(a.note_flags_3[v][j], nf3::kBeamContinued) && s.beam_break_count < kMaxBeamBreaks)
-                s.beam_break_pos[static_cast<std::size_t>(++s.beam_break_count)] = n;
+                s.beam_break_pos[++s.beam_break_count] = n;
         }
         bool doubled_note = btest(a.note_flags_3[v][j], nf3::kXtupDoubled);
         if (!open && a.note_dur[v][j] == 0) {
@@ -465,7 +465,7 @@ void setupb(Job& job) {
             if (doubled_note) ++doubled;
             if (a.note_dur[v][j] > 0) {
                 open = false;
-                auto k = static_cast<std::size_t>(s.xtup_count);
+                int k = s.xtup_count;
                 s.xtup_notes[k] = j + 1 - open_at;
                 s.xtup_units[k] = s.xtup_notes[k] + doubled;
                 int mid = (open_at + j) / 2;
@@ -499,9 +499,9 @@ void setupb(Job& job) {
     OneBased<float, kMaxNotes> stems;  // 1..n, as beam_notes
     float smin = 100;
     for (int i = 1; i <= n; ++i) {
-        int j = cb.beam_notes[static_cast<std::size_t>(i)];
+        int j = cb.beam_notes[i];
         int mi = mult(a, v, j) - 1;
-        float y = static_cast<float>(s.beam_slope) * cb.beam_xrel[static_cast<std::size_t>(i)] / scale +
+        float y = static_cast<float>(s.beam_slope) * cb.beam_xrel[i] / scale +
                   static_cast<float>(s.beam_height) + (1.1f * static_cast<float>(m0) + stem) * d -
                   1.1f * static_cast<float>(mi) * d;
         stems[i] = y - static_cast<float>(a.note_level[v][j]);
@@ -531,8 +531,8 @@ void setupb(Job& job) {
     // Stems reach towards the middle line.
     float k = 1.1f * static_cast<float>(m0) + 7;
     int mid1 = ncmid(job, a.iv, first_listed);
-    int midn = ncmid(job, a.iv, cb.beam_notes[static_cast<std::size_t>(n)]);
-    float xn = cb.beam_xrel[static_cast<std::size_t>(n)];
+    int midn = ncmid(job, a.iv, cb.beam_notes[n]);
+    float xn = cb.beam_xrel[n];
     float ye = reference(job, s, xn);
     bool moved = false;
     if ((static_cast<float>(s.beam_height - mid1)) * d + k < 0) {
@@ -547,8 +547,8 @@ void setupb(Job& job) {
         s.beam_slope = nint((ye - static_cast<float>(s.beam_height)) * scale / xn);
 
     for (int b = 1; b <= s.beam_break_count; ++b)
-        s.beam_break_height[static_cast<std::size_t>(b)] =
-            nint(reference(job, s, cb.beam_xrel[static_cast<std::size_t>(s.beam_break_pos[static_cast<std::size_t>(b)])]));
+        s.beam_break_height[b] =
+            nint(reference(job, s, cb.beam_xrel[s.beam_break_pos[b]]));
 }
 
 void setbm2(Job& job) {
@@ -561,8 +561,8 @@ void setbm2(Job& job) {
     float scale = job.p2bar.slope_scale;
     double sx = 0, sy = 0, sxy = 0, sxx = 0;
     for (int i = 1; i <= n; ++i) {
-        double x = cb.beam_xrel[static_cast<std::size_t>(i)];
-        double y = a.note_level[v][cb.beam_notes[static_cast<std::size_t>(i)]];
+        double x = cb.beam_xrel[i];
+        double y = a.note_level[v][cb.beam_notes[i]];
         sx += x;
         sy += y;
         sxy += x * y;
@@ -576,8 +576,8 @@ void setbm2(Job& job) {
     float smin = 100;
     for (int i = 1; i <= n; ++i) {
         float stem = d * (static_cast<float>(s.beam_height) + job.p2bar.stem_length * d +
-                          static_cast<float>(s.beam_slope) * cb.beam_xrel[static_cast<std::size_t>(i)] / scale -
-                          static_cast<float>(a.note_level[v][cb.beam_notes[static_cast<std::size_t>(i)]]));
+                          static_cast<float>(s.beam_slope) * cb.beam_xrel[i] / scale -
+                          static_cast<float>(a.note_level[v][cb.beam_notes[i]]));
         smin = std::min(smin, stem);
     }
     if (smin < job.p2bar.shortest_stem)
@@ -613,7 +613,7 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
     } else if (continuation) {
         if (s.beam_resume_count < s.beam_break_count) {
             ++s.beam_resume_count;
-            s.beam_height = s.beam_break_height[static_cast<std::size_t>(s.beam_resume_count)];
+            s.beam_height = s.beam_break_height[s.beam_resume_count];
         } else {
             // No break recorded for this piece: follow the line of the piece before.
             s.beam_height = nint(static_cast<float>(s.origin_height) +
@@ -688,14 +688,14 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
         int raw_slope = igetbits(a.note_flags_2[v][f], nf2::kBeamAdj2);
         if (raw_height != 0 && raw_height != 30) {
             s.beam_height += raw_height - 30;
-            for (int b = 1; b <= s.beam_break_count; ++b) s.beam_break_height[static_cast<std::size_t>(b)] += raw_height - 30;
+            for (int b = 1; b <= s.beam_break_count; ++b) s.beam_break_height[b] += raw_height - 30;
         }
         if (raw_slope != 0 && raw_slope != 30) {
             s.beam_slope = clamp9(s.beam_slope + raw_slope - 30);
             const Combeam& cb = job.combeam;
             for (int b = 1; b <= s.beam_break_count; ++b)
-                s.beam_break_height[static_cast<std::size_t>(b)] = nint(
-                    reference(job, s, cb.beam_xrel[static_cast<std::size_t>(s.beam_break_pos[static_cast<std::size_t>(b)])]));
+                s.beam_break_height[b] = nint(
+                    reference(job, s, cb.beam_xrel[s.beam_break_pos[b]]));
         }
     }
 

@@ -177,15 +177,15 @@ void ask_start_space(Job& job, float avail, float needed) {
 
 char stem_in_bar(Job& job, const BarLayout& lay, int iv, int v, int j) {
     const All& a = job.all;
-    for (int bi = 1; bi <= lay.beam_count[at(v)] && bi <= kMaxBeamsPerVoice; ++bi)
+    for (int bi = 1; bi <= lay.beam_count[v] && bi <= kMaxBeamsPerVoice; ++bi)
         if (j >= a.beam_first[v][bi] && j <= a.beam_last[v][bi]) return a.beam_dir[v][bi];
     return udqq(job, a.note_level[v][j], ncmid(job, iv, j), a.note_flags_4[v][j], a.nvmx[iv], v, a.staff_count);
 }
 
 float segment_width(const Job& job, const BarLayout& lay, int s) {
-    float sq = lay.seg_squeeze[at(s)];
+    float sq = lay.seg_squeeze[s];
     if (sq <= 0) return 0;
-    return sq * feon2(job, job.comnsp.seg_gap[at(s)] / sq);
+    return sq * feon2(job, job.comnsp.seg_gap[s] / sq);
 }
 
 float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, float first_default) {
@@ -196,9 +196,9 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
         if (k < 1) {
             console_line_and_stop(job, "Problem in eskb4.  Send files to Dr. Zam");
         }
-        float start = lay.seg_time[at(k)];
+        float start = lay.seg_time[k];
         float lower = std::max(start, t_prev);
-        float gap = job.comnsp.seg_gap[at(k)];
+        float gap = job.comnsp.seg_gap[k];
         if (gap > 0 && upper > lower) room += (upper - lower) / gap * segment_width(job, lay, k);
         if (start <= t_prev + kTol) break;
         upper = start;
@@ -208,10 +208,10 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
 
 void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units) {
     All& a = job.all;
-    int first = lay.seg_first[at(s)];
+    int first = lay.seg_first[s];
     for (int e = first; e <= a.event_count; ++e) {
         if (a.event_time[e] < time - kTol) continue;
-        job.comeskz2.beam_xpos[at(a.event_voice[e])][at(a.event_note[e])] += units;
+        job.comeskz2.beam_xpos[a.event_voice[e]][a.event_note[e]] += units;
     }
 }
 
@@ -245,7 +245,7 @@ void room_in_front(Job& job, BarLayout& lay) {
     OneBased<StaffPrevious, kMaxStaves> previous{};
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
-        int first = lay.seg_first[at(s)], last = lay.seg_last[at(s)];
+        int first = lay.seg_first[s], last = lay.seg_last[s];
         int fv = a.event_voice[first], fn = a.event_note[first];
         bool clef_segment = btest(a.note_flags_4[fv][fn], nf4::kBarClefChange);
         for (int e = first; e <= last;) {
@@ -339,14 +339,14 @@ BarEndNeed bar_end_room(Job& job, const BarLayout& lay, int iv, int v, int j, fl
     float t = a.event_time[e];
     float avail = eskb4(job, lay, job.comnsp.seg_count, t, static_cast<float>(a.bar_len_cur), 0);
     float needed = (right_reach(job, iv, v, j) + kSpfacs[spf::kInkClear]) * head + shift_pt;
-    b.left_edge[at(v)] = shift_pt / head;
+    b.left_edge[v] = shift_pt / head;
     ask_start_space(job, avail, needed);
     return {avail, needed};
 }
 
 void write_asks(Job& job, int s, int v, float t, OutLine& line) {
     BarAssembly& b = job.barasm;
-    int& next = b.ask_next[at(v)];
+    int& next = b.ask_next[v];
     int count = static_cast<int>(b.room_entries.size());
     while (next < count && b.room_entries[at(next)].segment < s) ++next;
     while (next < count && b.room_entries[at(next)].segment == s && b.room_entries[at(next)].time <= t + kTol) {

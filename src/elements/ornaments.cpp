@@ -105,13 +105,13 @@ int trill_line_over(const Job& job, int voice, int note) {
 }  // namespace
 
 bool next_ornament_height(Job& job, int v, int& height) {
-    VoiceBeam& b = job.combeam.voice[static_cast<std::size_t>(v)];
+    VoiceBeam& b = job.combeam.voice[v];
     int& taken = job.comtrill.orn_height_taken[v];
     if (taken >= b.orn_height_count) {
         taken = 0;
         return false;
     }
-    height = b.orn_height[static_cast<std::size_t>(++taken)];
+    height = b.orn_height[++taken];
     if (taken >= b.orn_height_count) {
         // Every entry is used: the list starts afresh with the next beam.
         taken = 0;
@@ -226,7 +226,7 @@ char note_stem(const Job& job, int j, int middle, bool in_beam) {
     const All& a = job.all;
     int v = a.ivx;
     if (in_beam) {
-        int bi = job.combeam.voice[static_cast<std::size_t>(v)].beam_index;
+        int bi = job.combeam.voice[v].beam_index;
         if (bi >= 1 && bi <= kMaxBeamsPerVoice) return a.beam_dir[v][bi];
     }
     return udqq(job, a.note_level[v][j], middle, a.note_flags_4[v][j], a.nvmx[a.iv], v, a.staff_count);

@@ -487,7 +487,7 @@ void trill_line(Job& job, const Stream& s, int j, NoteRef ref) {
 std::string stem_of(Job& job, const BarLayout& lay, const Stream& s, int j, bool& beamed) {
     All& a = job.all;
     beamed = false;
-    for (int bi = 1; bi <= lay.beam_count[static_cast<std::size_t>(s.voice)]; ++bi)
+    for (int bi = 1; bi <= lay.beam_count[s.voice]; ++bi)
         if (j >= a.beam_first[s.voice][bi] && j <= a.beam_last[s.voice][bi]) {
             beamed = true;
             return a.beam_dir[s.voice][bi] == 'u' ? "up" : "down";
@@ -769,7 +769,7 @@ void write_stream(Job& job, const BarLayout& lay, Stream& s, const std::vector<M
     // A key whose time no note of this stream reaches comes at its end.
     for (const MidBarKey& k : keys_left)
         if (key_stream && k.voice != s.voice && k.part != s.part) push_item(x, s.part, key_attributes(a.key));
-    for (int bi = 1; bi <= lay.beam_count[static_cast<std::size_t>(s.voice)]; ++bi) set_beams(job, s, bi, main_refs);
+    for (int bi = 1; bi <= lay.beam_count[s.voice]; ++bi) set_beams(job, s, bi, main_refs);
 }
 
 // ---- Bar lines and voltas ----

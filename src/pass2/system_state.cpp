@@ -464,7 +464,7 @@ void beams(StateWriter& w, const Combeam& cb) {
     w.put(cb.jump_beam_voice);
     w.put(cb.jump_beam_dir);
     if (cb.jump_beam_active == 0) return;
-    for (const VoiceBeam& s : cb.voice) {
+    for (const VoiceBeam& s : cb.voice.slots) {  // slot 0 too, as the state always held it
         w.put(s.beam_index);
         w.put(s.beam_drawn);
         w.put(s.in_xtuplet);

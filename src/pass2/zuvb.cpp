@@ -534,7 +534,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
         d.clef_change_staff[static_cast<std::size_t>(iv)] = staff_clef;
         for (int j = 1; j <= a.nvmx[iv]; ++j) {
             int v = a.ivmx[iv][j];
-            float edge = job.barasm.left_edge[static_cast<std::size_t>(v)];
+            float edge = job.barasm.left_edge[v];
             float n = d.space_unit_pt * edge + d.space_unit_pt * 0.3f;
             // A grace group before the bar line stands left of the new clef.
             if (staff_clef && (edge > 0 || std::fabs(fnote2(job, v, bar_first(job, v)) - first_gap) < 0.001f))
