@@ -8,7 +8,6 @@
 // rebuilds only the files that call it.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +15,7 @@
 
 #include "bar/bar_records.h"
 #include "common/limits.h"
+#include "common/one_based.h"
 #include "common/scratch.h"
 #include "driver/optimiser_records.h"
 #include "elements/element_records.h"
@@ -62,9 +62,9 @@ struct Job {
     /// Systems of the piece: written by pass 1 (zuva), read by the optimiser.
     int nsyst = 0;
     /// Bars of each system: pass 1 decides them on its first run, the optimiser sets its trials here.
-    std::array<int, kMaxSystems + 1> bars_per_system{};
+    OneBased<int, kMaxSystems> bars_per_system{};
     /// Spacing measure of each system: written by pass 2 (zuvb), read by the optimiser.
-    std::array<float, kMaxSystems + 1> system_measures{};
+    OneBased<float, kMaxSystems> system_measures{};
     /// Runs of pass 2 so far: counted by zuvb, reported by the optimiser.
     int ncalls = 0;
     /// How -o takes trials from its memo of earlier ones (set by the driver; debug builds verify them).

@@ -23,7 +23,7 @@ namespace {
 int table_count(int n) { return std::clamp(n, 0, kMaxSystems); }
 
 using Bars = BarsPerSystem;
-using Measures = std::array<float, kMaxSystems + 1>;
+using Measures = OneBased<float, kMaxSystems>;
 
 // A list-directed line on the console and the same record in the log.
 void list_line(Job& job, const ListLine& line) {
@@ -36,7 +36,7 @@ void list_rows(Job& job, const Bars& bars, int n) {
     n = table_count(n);
     for (int first = 1; first <= n; first += 20) {
         std::string row = "     ";
-        for (int s = first; s <= std::min(n, first + 19); ++s) row += fmt_i(bars[static_cast<std::size_t>(s)], 3);
+        for (int s = first; s <= std::min(n, first + 19); ++s) row += fmt_i(bars[s], 3);
         console_raw(job, row);
         log_line(job, row);
     }
@@ -82,7 +82,7 @@ Trial measure(Job& job, int first_call, Bars& bars, KeptParse& kept, TrialMemo& 
     if (remember) as_remembered = memo.end_run(job.nsyst, bars, run.measures);
     // Messages of a trial would be missing from a trial taken from the memo.
     if (job.output_writes != writes_before || !kept.usable) memo.give_up();
-    if (known && std::memcmp(run.measures.data(), t.measures.data(), sizeof t.measures) != 0) as_remembered = false;
+    if (known && std::memcmp(run.measures.slots.data(), t.measures.slots.data(), sizeof t.measures) != 0) as_remembered = false;
     if (!as_remembered) {
         if (memo.use() == TrialMemoUse::verify) memo_broken(job);
         memo.give_up();
@@ -101,7 +101,7 @@ void optimise(Job& job) {
     float initial_error = 0;
     Trial current;
     bool first = true;
-    std::array<int, kMaxSystems + 1> order{};
+    OneBased<int, kMaxSystems> order{};
     auto kept = std::make_unique<KeptParse>();
     TrialMemo memo(job.trial_memo);
     // Include files put their lines into the store while pass 1 reads it; a
@@ -126,17 +126,17 @@ void optimise(Job& job) {
         bool improved = false;
         bool done = false;
         for (int a = n; a >= 1 && !improved; --a) {
-            int iup = order[static_cast<std::size_t>(a)];
+            int iup = order[a];
             list_line(job, ListLine().str("isysu=").i(iup));
-            if (current.measures[static_cast<std::size_t>(iup)] < current.mean) continue;
+            if (current.measures[iup] < current.mean) continue;
             for (int b = 1; b <= n && !improved; ++b) {
-                int idown = order[static_cast<std::size_t>(b)];
-                if (idown == iup || bars[static_cast<std::size_t>(idown)] == 1 ||
-                    current.measures[static_cast<std::size_t>(idown)] > current.mean)
+                int idown = order[b];
+                if (idown == iup || bars[idown] == 1 ||
+                    current.measures[idown] > current.mean)
                     continue;
                 Bars trial_bars = bars;
-                trial_bars[static_cast<std::size_t>(iup)] += 1;
-                trial_bars[static_cast<std::size_t>(idown)] -= 1;
+                trial_bars[iup] += 1;
+                trial_bars[idown] -= 1;
                 if (!kept->usable) read_from_loaded_store();
                 Trial trial = measure(job, 0, trial_bars, *kept, memo);
                 if (trial.spread < current.spread) {
@@ -170,26 +170,25 @@ void optimise(Job& job) {
     zuvb(job, 1, job.system_measures, job.ncalls, false);
 }
 
-void poestats(int n, const std::array<float, kMaxSystems + 1>& x, float& mean, float& spread) {
+void poestats(int n, const OneBased<float, kMaxSystems>& x, float& mean, float& spread) {
     n = table_count(n);
     long double sum = 0, squares = 0;
     for (int i = 1; i <= n; ++i) {
-        sum += x[static_cast<std::size_t>(i)];
-        squares += static_cast<long double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+        sum += x[i];
+        squares += static_cast<long double>(x[i]) * x[i];
     }
     mean = n > 0 ? static_cast<float>(sum / n) : 0.0f;
     long double ratio = sum != 0 ? n * squares / (sum * sum) - 1 : 0;
     spread = static_cast<float>(std::sqrt(std::max(ratio, 0.0L)));
 }
 
-void sortpoe(int n, const std::array<float, kMaxSystems + 1>& x, std::array<int, kMaxSystems + 1>& order) {
+void sortpoe(int n, const OneBased<float, kMaxSystems>& x, OneBased<int, kMaxSystems>& order) {
     n = table_count(n);
-    for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int i = 1; i <= n; ++i) order[i] = i;
     for (int i = 1; i <= n - 1; ++i)
         for (int j = i + 1; j <= n; ++j)
-            if (x[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] >
-                x[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])])
-                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+            if (x[order[i]] > x[order[j]])
+                std::swap(order[i], order[j]);
 }
 
 }  // namespace zuv

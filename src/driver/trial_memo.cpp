@@ -43,11 +43,11 @@ bool TrialMemo::rest_of(int s, int before, int state, int nsyst, const BarsPerSy
                         SystemMeasures& measures) const {
     const int n = system_count(nsyst);
     for (; s <= n; ++s) {
-        auto it = measured_.find({s, before, bars[at(s)], state});
+        auto it = measured_.find({s, before, bars[s], state});
         if (it == measured_.end()) return false;
-        measures[at(s)] = it->second.measure;
+        measures[s] = it->second.measure;
         state = it->second.next_state;
-        before += bars[at(s)];
+        before += bars[s];
     }
     return true;
 }
@@ -56,8 +56,8 @@ bool TrialMemo::measures_of(int nsyst, const BarsPerSystem& bars, SystemMeasures
     const int n = system_count(nsyst);
     if (!usable() || n < 1) return false;
     int before_last = 0;
-    for (int s = 1; s < n; ++s) before_last += bars[at(s)];
-    auto last = layouts_.find({n, before_last, bars[at(n)]});
+    for (int s = 1; s < n; ++s) before_last += bars[s];
+    auto last = layouts_.find({n, before_last, bars[n]});
     if (last == layouts_.end()) return false;
     auto entry = entry_states_.find(last->second.spacing_after);
     if (entry == entry_states_.end()) return false;
@@ -89,10 +89,10 @@ bool TrialMemo::note_layout(const Job& job, int nsyst, const BarsPerSystem& bars
         Layout layout;
         layout.records = r[k] + '\n' + r[k + 1] + '\n' + r[k + 2];
         if (s == n) layout.spacing_after = spacing_key(job.comeon.space_exponent, job.comeon.space_scale);
-        auto [it, fresh] = layouts_.try_emplace({s, before, bars[at(s)]}, layout);
+        auto [it, fresh] = layouts_.try_emplace({s, before, bars[s]}, layout);
         if (!fresh && (it->second.records != layout.records || it->second.spacing_after != layout.spacing_after))
             return false;
-        before += bars[at(s)];
+        before += bars[s];
     }
     return true;
 }
@@ -113,7 +113,7 @@ bool TrialMemo::at_system_start(const Job& job, int nsyst, const BarsPerSystem& 
         return false;
     }
     int before = 0;
-    for (int k = 1; k < s; ++k) before += bars[at(k)];
+    for (int k = 1; k < s; ++k) before += bars[k];
     const int state = state_id(s, before, system_start_state(job));
     run_states_.push_back(state);
     if (use_ != TrialMemoUse::use || !usable()) return false;
@@ -125,7 +125,7 @@ bool TrialMemo::end_run(int nsyst, const BarsPerSystem& bars, SystemMeasures& me
     const int n = system_count(nsyst);
     const int reached = static_cast<int>(run_states_.size());
     if (run_ended_early_)
-        for (int s = reached; s <= n; ++s) measures[at(s)] = run_rest_[at(s)];
+        for (int s = reached; s <= n; ++s) measures[s] = run_rest_[s];
     if (n < 1 || reached > n || (!run_ended_early_ && reached != n)) return true;
     auto [entry, fresh_entry] = entry_states_.try_emplace(run_entry_, run_states_[0]);
     if (!fresh_entry && entry->second != run_states_[0]) return false;
@@ -133,12 +133,12 @@ bool TrialMemo::end_run(int nsyst, const BarsPerSystem& bars, SystemMeasures& me
     const int measured = run_ended_early_ ? reached - 1 : n;
     int before = 0;
     for (int s = 1; s <= measured; ++s) {
-        Measured m{measures[at(s)], s < reached ? run_states_[at(s)] : -1};
-        auto [it, fresh] = measured_.try_emplace({s, before, bars[at(s)], run_states_[at(s - 1)]}, m);
+        Measured m{measures[s], s < reached ? run_states_[at(s)] : -1};
+        auto [it, fresh] = measured_.try_emplace({s, before, bars[s], run_states_[at(s - 1)]}, m);
         if (!fresh && (std::bit_cast<std::uint32_t>(it->second.measure) != std::bit_cast<std::uint32_t>(m.measure) ||
                        it->second.next_state != m.next_state))
             return false;
-        before += bars[at(s)];
+        before += bars[s];
     }
     return true;
 }

@@ -28,8 +28,6 @@ namespace zuv {
 
 namespace {
 
-std::size_t at(int k) { return static_cast<std::size_t>(k); }
-
 // Moves the notes of block bar bb of every voice to notes 1..n.
 void move_bar_to_front(Job& job, int bb) {
     A1ll& a = job.a1ll;
@@ -254,13 +252,13 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         const float r = s == 1 ? p.first_indent : (m > 0 ? p.movement_indent[m] : 0.0f);
         int N = 0;
         if (first_call == 0) {
-            N = bars_per_system[at(s)];
+            N = bars_per_system[s];
             if (N < 1 || L + N > g.ibarcnt || (s == g.nsyst && L + N != g.ibarcnt))
                 printl_and_stop(job, "The bars per system given for system " + fmt_int(s) +
                                 " do not fit the bars of the score.");
         } else {
             N = choose_bar_count(p, s, L, K, r);
-            bars_per_system[at(s)] = N;
+            bars_per_system[s] = N;
         }
         job.unit12.write(fmt_i(L + 1, 5));
 

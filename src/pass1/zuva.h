@@ -2,15 +2,15 @@
 // systems and pages and writes the hand-over that pass 2 reads back.
 #pragma once
 
-#include <array>
 
 #include "common/limits.h"
+#include "common/one_based.h"
 
 namespace zuv {
 
 struct Job;
 
-using BarsPerSystem = std::array<int, kMaxSystems + 1>;
+using BarsPerSystem = OneBased<int, kMaxSystems>;  // bars of each system
 
 // first_call: 1 decides the bars of each system, 0 takes them from
 // bars_per_system; set to 0 on return. nsyst returns the header's value.

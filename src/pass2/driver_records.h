@@ -2,7 +2,6 @@
 // current system's spacing record, and the driver's state over one run.
 #pragma once
 
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +43,7 @@ struct SystemRecord {
     float space_scale = 1;
 };
 
-using SystemMeasures = std::array<float, kMaxSystems + 1>;
+using SystemMeasures = OneBased<float, kMaxSystems>;
 
 // The state of the pass-2 driver for one run.
 struct Pass2Driver {
@@ -61,7 +60,7 @@ struct Pass2Driver {
     bool volta_open = false;
     bool mbrest_redefine = false;
     bool left_repeat_deferred = false;
-    std::array<bool, kMaxStaves + 1> clef_change_staff{};
+    OneBased<bool, kMaxStaves> clef_change_staff{};
     float fixed_space_pt = 0;
     float fixed_space_units = 0;
     std::vector<std::pair<float, float>> start_spaces;  // (units replaced, points wanted)
@@ -85,8 +84,10 @@ struct Pass2Driver {
     int key_in_force = 0;          // the key last written
     int volta_next = 1;            // next volta label of the block
     int slurs_continued = 0;       // linebreakties ended open slurs at the old system's margin
-    std::array<int, kMaxVoices + 1> user_shift_next{};  // user-shift entries used so far in the block
-    std::array<int, kMaxSystems + 2> figure_drop{};
+    OneBased<int, kMaxVoices> user_shift_next{};  // user-shift entries used so far in the block
+    // Figure drop of each system by number; a system reads the entry of the
+    // one before it, so entry 0 stands before the first.
+    ZeroBased<int, kMaxSystems + 2> figure_drop{};
     bool ended_early = false;      // the optimiser knows the measures of the systems still to come
 };
 

@@ -59,7 +59,7 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
         printl(job, "WARNING: system " + fmt_int(system) + " (bars " + fmt_int(d.system_first_number) + "-" +
                         fmt_int(last_bar) + ") is over-full: its notes are set closer than they need");
     }
-    if (entry >= 1 && entry <= kMaxSystems) measures[static_cast<std::size_t>(entry)] = measure;
+    if (entry >= 1 && entry <= kMaxSystems) measures[entry] = measure;
     for (int e : d.room.placeholders) {
         float v = e >= 0 && static_cast<std::size_t>(e) < room.points.size() ? room.points[static_cast<std::size_t>(e)] : 0;
         float o = e >= 0 && static_cast<std::size_t>(e) < d.room.entries.size()
@@ -165,7 +165,7 @@ float trailing_bar_space(Job& job, Pass2Driver& d) {
     for (int iv = 1; iv <= a.staff_count; ++iv)
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             int v = a.ivmx[iv][jv];
-            int& next = d.user_shift_next[static_cast<std::size_t>(v)];
+            int& next = d.user_shift_next[v];
             for (int j = bar_first(job, v); j <= a.bar_end_note[v][a.bar_in_block]; ++j) {
                 std::uint32_t f5 = a.note_flags_5[v][j];
                 if (btest(f5, nf5::kUserShiftNote) || btest(f5, nf5::kUserShiftStart)) ++next;
@@ -267,8 +267,8 @@ void system_start(Run& r, int b) {
     job.p2bar.system_counter = d.system_counter;
     // The figure drop that the notes of the old system reached is kept for its definition.
     if (d.system_counter >= 2 && d.system_counter - 1 <= kMaxSystems)
-        d.figure_drop[static_cast<std::size_t>(d.system_counter - 1)] = job.p2bar.figure_drop;
-    if (d.system_counter <= kMaxSystems) d.figure_drop[static_cast<std::size_t>(d.system_counter)] = 4;
+        d.figure_drop[d.system_counter - 1] = job.p2bar.figure_drop;
+    if (d.system_counter <= kMaxSystems) d.figure_drop[d.system_counter] = 4;
     job.p2bar.figure_drop = 4;
     job.p2bar.slope_scale = static_cast<float>(d.musicsize) * 2.98156f / d.hand.page_width_pt * d.sys.units;
     job.p2bar.points_per_unit = d.sys.points_per_unit;
@@ -277,7 +277,7 @@ void system_start(Run& r, int b) {
 
     if (d.system_counter > 1) {
         if (d.has_figures && job.comlast.is_last_pass) {
-            int prev = d.figure_drop[static_cast<std::size_t>(d.system_counter - 1)];
+            int prev = d.figure_drop[d.system_counter - 1];
             job.unit14.write("\\figdrop=" + fmt_i(prev, 2) + "      \\or%");
         }
         raise_bar_number(job, d);
@@ -475,9 +475,9 @@ void inside_system_changes(Run& r, int b) {
 
 // The grace groups that bar assembly left for the bar line just reached;
 // on a staff whose clef changes at it they stand left of the new clef.
-void write_bar_end_graces(Job& job, const std::array<bool, kMaxStaves + 1>* clef_staff = nullptr) {
+void write_bar_end_graces(Job& job, const OneBased<bool, kMaxStaves>* clef_staff = nullptr) {
     for (const BarEndGrace& g : job.barasm.bar_end_graces) {
-        bool clef = clef_staff != nullptr && (*clef_staff)[static_cast<std::size_t>(g.staff)];
+        bool clef = clef_staff != nullptr && (*clef_staff)[g.staff];
         for (const std::string& line : bar_end_grace_lines(g, clef ? kBarClefRoom : 0.0f)) texline(job, line);
     }
     job.barasm.bar_end_graces.clear();
@@ -531,7 +531,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     float needed = 0;
     for (int iv = 1; iv <= a.staff_count; ++iv) {
         bool staff_clef = btest(a.note_flags_4[a.ivmx[iv][1]][bar_first(job, a.ivmx[iv][1])], nf4::kClefChange);
-        d.clef_change_staff[static_cast<std::size_t>(iv)] = staff_clef;
+        d.clef_change_staff[iv] = staff_clef;
         for (int j = 1; j <= a.nvmx[iv]; ++j) {
             int v = a.ivmx[iv][j];
             float edge = job.barasm.left_edge[v];
@@ -562,7 +562,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     write_bar_end_graces(job, &d.clef_change_staff);
     bool any = false;
     for (int iv = 1; iv <= a.staff_count; ++iv) {
-        if (!d.clef_change_staff[static_cast<std::size_t>(iv)]) continue;
+        if (!d.clef_change_staff[iv]) continue;
         any = true;
         std::string macro;
         int len = 0, clef = 0;

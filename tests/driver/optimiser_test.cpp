@@ -7,7 +7,7 @@ namespace zuv {
 namespace {
 
 TEST(Optimiser, PoestatsMeanAndRelativeSpread) {
-    std::array<float, kMaxSystems + 1> x{};
+    OneBased<float, kMaxSystems> x{};
     x[1] = 2;
     x[2] = 4;
     float mean = 0, spread = 0;
@@ -21,12 +21,12 @@ TEST(Optimiser, PoestatsMeanAndRelativeSpread) {
 }
 
 TEST(Optimiser, SortpoeOrdersByMeasureKeepingTies) {
-    std::array<float, kMaxSystems + 1> x{};
+    OneBased<float, kMaxSystems> x{};
     x[1] = 3;
     x[2] = 1;
     x[3] = 3;
     x[4] = 2;
-    std::array<int, kMaxSystems + 1> order{};
+    OneBased<int, kMaxSystems> order{};
     sortpoe(4, x, order);
     EXPECT_EQ(order[1], 2);
     EXPECT_EQ(order[2], 4);

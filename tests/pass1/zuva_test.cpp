@@ -86,7 +86,7 @@ public:
         return out;
     }
     std::vector<int> bars_per_system() const {
-        return {bars.begin() + 1, bars.begin() + 1 + job.c1omget.nsyst};
+        return {bars.slots.begin() + 1, bars.slots.begin() + 1 + job.c1omget.nsyst};
     }
     std::string log() { return io.files["song.zul"]; }
 
