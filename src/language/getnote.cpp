@@ -360,7 +360,7 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
     }
 }
 
-// Step 1 of every note: the note count and the flags that carry over.
+// The start of every note: the note count and the flags that carry over.
 void start_note(Job& job, bool inner_xtup) {
     All& a = job.all;
     int v = a.ivx;
@@ -394,7 +394,7 @@ void start_note(Job& job, bool inner_xtup) {
     a.last_was_chord = false;
 }
 
-// Step 4: the level of a note from its letter, octave digit and octave shifts.
+// The level of a note from its letter, octave digit and octave shifts.
 int note_level_of(Job& job, char letter, const NoteOptions& o) {
     All& a = job.all;
     int level = o.octave >= 0 ? ifnolev(job, letter, o.octave) : nearest_level(job, letter, a.running_level);
@@ -424,7 +424,7 @@ void account_note(Job& job, bool rest) {
     }
 }
 
-// Step 5: the duration of a note by the pair state.
+// The duration of a note by the pair state.
 int note_duration(Job& job, const NoteOptions& o, bool whole_bar) {
     All& a = job.all;
     int v = a.ivx;

@@ -145,7 +145,7 @@ int line_break_section(const Pass1Layout& p, int s) {
     return k;
 }
 
-// Step 9: systems per page, and each page's glue and staff distance.
+// Systems per page, and each page's glue and staff distance.
 void write_page_records(Job& job) {
     Pass1Layout& p = job.p1;
     const C1omget& g = job.c1omget;
@@ -199,7 +199,7 @@ void write_page_records(Job& job) {
     }
 }
 
-// Step 10: the bars of system s by the target-width rule. L is the last bar
+// The bars of system s by the target-width rule. L is the last bar
 // of the systems before, K the line-break section holding s and r the
 // system's indentation fraction.
 int choose_bar_count(const Pass1Layout& p, int s, int L, int K, float r) {
