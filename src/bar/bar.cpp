@@ -180,7 +180,7 @@ void write_segno(Job& job) {
     const All& a = job.all;
     std::string mark = "\\segnoo" + istring(job.comtrill.segno_offset) + "9";
     std::string text = "\\znotes" + mark;
-    for (int iv = 2; iv <= a.staff_count; ++iv) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)] + mark;
+    for (int iv = 2; iv <= a.staff_count; ++iv) text += job.header2.staff_sep[iv - 1] + mark;
     texline(job, text + "\\en%");
 }
 
@@ -569,7 +569,7 @@ void write_voice_in_segment(NoteRun& r, int first, int last) {
     if (r.staff_voice == 2)
         addstr(job, "\\nextvoice", r.line);
     else if (r.staff >= 2)
-        addstr(job, std::string(1, job.header2.staff_sep[static_cast<std::size_t>(r.staff - 1)]), r.line);
+        addstr(job, std::string(1, job.header2.staff_sep[r.staff - 1]), r.line);
     if (r.voice == a.staff_count && r.staff_voice == 1) write_heading(job, r.line);
     r.cursor = r.lay.seg_time[s];
     for (int e = first; e <= last; ++e)
@@ -632,7 +632,7 @@ void keep_bar_end_graces(Job& job, BarLayout& lay) {
             BarEndGrace group;
             group.staff = iv;
             group.opening = "\\znotes";
-            for (int s2 = 2; s2 <= iv; ++s2) group.opening += job.header2.staff_sep[static_cast<std::size_t>(s2 - 1)];
+            for (int s2 = 2; s2 <= iv; ++s2) group.opening += job.header2.staff_sep[s2 - 1];
             if (jv == 2) group.opening += "\\nextvoice";
             int mid = ncmid(job, iv, j);
             job.comoct.octave_state = mid == 23 ? -2 : 0;
@@ -650,7 +650,7 @@ void write_multibar_rest(Job& job) {
     All& a = job.all;
     std::string text = "\\def\\atnextbar{\\znotes";
     for (int iv = 1; iv <= a.staff_count; ++iv) {
-        if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];
+        if (iv >= 2) text += job.header2.staff_sep[iv - 1];
         text += "\\mbrest" + istring(a.mbrest_len) + istring(static_cast<int>(std::lround(a.mbrest_start_space))) + "0";
     }
     texline(job, text + "\\en}%");
@@ -662,7 +662,7 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
     const All& a = job.all;
     std::string text = "\\def\\atnextbar{\\znotes";
     for (int iv = 1; iv <= a.staff_count; ++iv) {
-        if (iv >= 2) text += job.header2.staff_sep[static_cast<std::size_t>(iv - 1)];
+        if (iv >= 2) text += job.header2.staff_sep[iv - 1];
         text += "\\centerbar{";
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             int v = a.ivmx[iv][jv];

@@ -367,7 +367,7 @@ void linebreakties(Job& job, int& pass_flag) {
         int h = hfield != 0 ? hfield - 64 : 0;
 
         std::string text = "\\znotes";
-        for (int st = 1; st < staff && st <= kMaxStaves; ++st) text += job.header2.staff_sep[static_cast<std::size_t>(st)];
+        for (int st = 1; st < staff && st <= kMaxStaves; ++st) text += job.header2.staff_sep[st];
         if (entry_voice_bit(key) == 1) text += "\\nextvoice";
         if (pass == 0)
             text += "\\roffset{" + signed_short(static_cast<float>(h) / 10.0f - 0.4f) + "}{";

@@ -215,7 +215,7 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
         for (int j = 1; j <= n && staff < nv; ++j) {
             ++staff;
             h.clef_chars[staff] = col(clefs, staff);
-            h.staff_sep[static_cast<std::size_t>(staff)] = j < n ? '|' : '&';
+            h.staff_sep[staff] = j < n ? '|' : '&';
         }
     }
 

@@ -1,7 +1,6 @@
 // The values read from the header of an input file.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "common/limits.h"
@@ -30,9 +29,10 @@ struct HeaderData {
     OneBased<int, kMaxInstruments> inst_number{};      // place in the header's list
     // Per staff, staff 1 first; one slot more than the staff limit, as ever.
     OneBased<char, kMaxStaves + 1> clef_chars{};
-    // Per staff; pass 2 hands the whole array, slot 0 too, to the title
-    // writer as a string that it reads from index 1, so it stays an array.
-    std::array<char, kMaxStaves + 2> staff_sep{};  // "|" within, "&" after an instrument
+    // Per staff: "|" within an instrument, "&" after its last staff. Pass 2
+    // hands all the slots, slot 0 too, to the title writer as a string that
+    // it reads from index 1.
+    OneBased<char, kMaxStaves + 1> staff_sep{};
     std::string path_line;  // first 40 characters of the path line
     int path_len = 0;
 };

@@ -188,7 +188,7 @@ struct Run {
 
 std::string seps_below(const Job& job, int staff) {
     std::string s;
-    for (int k = 1; k < staff; ++k) s += job.header2.staff_sep[static_cast<std::size_t>(k)];
+    for (int k = 1; k < staff; ++k) s += job.header2.staff_sep[k];
     return s;
 }
 
@@ -374,7 +374,7 @@ void system_start(Run& r, int b) {
             puttitle(job, d.hand.default_title_level,
                      d.hand.page_fill[std::min(d.page_counter, kMaxPages)], d.hand.fill_unit,
                      d.hand.title_inst_space, d.hand.title_space, d.hand.title_composer_space, a.staff_count,
-                     pt.large_interstaff, std::string(job.header2.staff_sep.begin(), job.header2.staff_sep.end()));
+                     pt.large_interstaff, std::string(job.header2.staff_sep.slots.begin(), job.header2.staff_sep.slots.end()));
             if (opt.ps_header) texline(job, "\\special{header=psslurs.pro}%");
         } else if (!key_change) {
             if (!meter_pending(job)) {
@@ -810,7 +810,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         if (d.bar_counter == 0) {
             puttitle(job, d.hand.default_title_level, d.hand.page_fill[1], d.hand.fill_unit, d.hand.title_inst_space,
                      d.hand.title_space, d.hand.title_composer_space, a.staff_count, pt.large_interstaff,
-                     std::string(h.staff_sep.begin(), h.staff_sep.end()));
+                     std::string(h.staff_sep.slots.begin(), h.staff_sep.slots.end()));
             if (job.p2opt.ps_header) texline(job, "\\special{header=psslurs.pro}%");
         }
         for (int b = 1; b <= a.bar_count_blk; ++b) {
