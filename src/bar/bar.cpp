@@ -36,12 +36,16 @@ constexpr float kRepeatRoom = 1.32f;
 constexpr float kLeftRightRepeatRoom = 2.0f;
 
 // The note spacing of a segment as "\pnotes" takes it: 4 characters.
-std::string spacing_text(float w) {
-    if (w > 9.995f) return fmt_f(w, 4, 1);
-    if (w > 0.995f) return fmt_f(w, 4, 2);
+void append_spacing(std::string& out, float w) {
+    if (w > 9.995f) return append_f(out, w, 4, 1);
+    if (w > 0.995f) return append_f(out, w, 4, 2);
     int h = static_cast<int>(std::lround(100 * w));
-    if (w > 0.095f) return "0." + fmt_i(h, 2);
-    return "0.0" + fmt_i(h, 1);
+    if (w > 0.095f) {
+        out += "0.";
+        return append_i(out, h, 2);
+    }
+    out += "0.0";
+    append_i(out, h, 1);
 }
 
 int staff_of_voice(Job& job, int v) {
@@ -596,7 +600,9 @@ void write_segment(Job& job, BarLayout& lay, int s, OutLine& line, CentredRests&
         if (btest(a.note_flags_2[fv][fn], nf2::kKeyChange)) write_mid_bar_key(job);
     }
     float w = segment_width(job, lay, s) * job.p2bar.elastic_scale;
-    line.text = "\\pnotes{" + spacing_text(w) + "}";
+    line.text.assign("\\pnotes{");
+    append_spacing(line.text, w);
+    line.text += '}';
     for (int iv = 1; iv <= a.staff_count; ++iv) {
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             NoteRun r{job, lay, line, centred};

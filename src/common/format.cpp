@@ -26,10 +26,12 @@ std::string right_align(std::string_view text, int w) {
 // printf's "%.*f" digits of a finite v >= 0 when v < 1e9 and d <= 9, by exact
 // integer arithmetic: v = m * 2^e, and v * 10^d is rounded to the nearest
 // integer with exact ties to even, as printf rounds the exact binary value.
-bool fast_fixed(double v, int d, std::string& out) {
+// The digits are written backwards so that they end at `end` (at most 20
+// characters); returns their first character, or nullptr outside that range.
+char* fixed_digits(double v, int d, char* end) {
     static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
-    if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return false;
+    if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return nullptr;
     int exp = 0;
     const double frac = std::frexp(v, &exp);  // v = frac * 2^exp, frac in [0.5, 1) (0 for v = 0)
     const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 significant bits
@@ -43,17 +45,26 @@ bool fast_fixed(double v, int d, std::string& out) {
         q = static_cast<std::uint64_t>(whole);
         if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }
-    const std::uint64_t int_part = q / kPow10[d], frac_part = q % kPow10[d];
-    char buf[32];
-    char* p = buf + sizeof buf;
-    for (int k = 0; k < d; ++k) *--p = static_cast<char>('0' + (frac_part / kPow10[k]) % 10);
+    std::uint64_t int_part = q / kPow10[d], frac_part = q % kPow10[d];
+    char* p = end;
+    for (int k = 0; k < d; ++k) {
+        *--p = static_cast<char>('0' + frac_part % 10);
+        frac_part /= 10;
+    }
     if (d > 0) *--p = '.';
-    std::uint64_t i = int_part;
     do {
-        *--p = static_cast<char>('0' + i % 10);
-        i /= 10;
-    } while (i != 0);
-    out.assign(p, buf + sizeof buf);
+        *--p = static_cast<char>('0' + int_part % 10);
+        int_part /= 10;
+    } while (int_part != 0);
+    return p;
+}
+
+bool fast_fixed(double v, int d, std::string& out) {
+    char buf[24];
+    char* end = buf + sizeof buf;
+    const char* begin = fixed_digits(v, d, end);
+    if (begin == nullptr) return false;
+    out.assign(begin, static_cast<std::size_t>(end - begin));
     return true;
 }
 
@@ -140,6 +151,53 @@ std::string fmt_f(double v, int w, int d) {
     if (d < 0) return stars(w);
     // A negative value keeps its sign even when it rounds to zero ("-0.0").
     return fit_optional_zero(std::signbit(v) ? "-" : "", print_value(Style::fixed, true, d, std::fabs(v)), w);
+}
+
+void append_int(std::string& out, long long v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void append_i(std::string& out, long long v, int w) {
+    char buf[24];
+    const char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const auto n = static_cast<std::size_t>(end - buf);
+    if (w < 0) return;  // no field at all
+    const auto width = static_cast<std::size_t>(w);
+    if (n > width) {
+        out.append(width, '*');
+        return;
+    }
+    out.append(width - n, ' ');
+    out.append(buf, n);
+}
+
+// The common case (a finite value under 1e9, at most 9 decimals) is written
+// straight into `out`; every other case takes fmt_f's general way.
+void append_f(std::string& out, double v, int w, int d) {
+    char buf[24];
+    char* end = buf + sizeof buf;
+    const char* begin = std::isfinite(v) && w >= 0 ? fixed_digits(std::fabs(v), d, d == 0 ? end - 1 : end) : nullptr;
+    if (begin == nullptr) {
+        out += fmt_f(v, w, d);
+        return;
+    }
+    if (d == 0) end[-1] = '.';  // the point stays when no decimal follows
+    auto n = static_cast<std::size_t>(end - begin);
+    const bool negative = std::signbit(v);
+    const auto width = static_cast<std::size_t>(w);
+    // "0.ddd" loses its zero when it is one character too long for the field.
+    if (n + negative > width && n > 2 && begin[0] == '0' && begin[1] == '.') {
+        ++begin;
+        --n;
+    }
+    if (n + negative > width) {
+        out.append(width, '*');
+        return;
+    }
+    out.append(width - n - negative, ' ');
+    if (negative) out.push_back('-');
+    out.append(begin, n);
 }
 
 std::string fmt_e(double v, int w, int d) {

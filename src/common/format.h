@@ -33,6 +33,13 @@ std::string fmt_short1(double x);
 // An integer in as many characters as it needs.
 std::string fmt_int(long long v);
 
+// fmt_int, fmt_i and fmt_f appended to `out` instead of returned: the same
+// characters, without a string of their own, for writers that build a line
+// piece by piece.
+void append_int(std::string& out, long long v);
+void append_i(std::string& out, long long v, int w);
+void append_f(std::string& out, double v, int w, int d);
+
 // One list-directed record.
 class ListLine {
 public:

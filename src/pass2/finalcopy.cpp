@@ -14,24 +14,42 @@ namespace zuv {
 
 int llen(const std::string& text) { return lenstr(text, static_cast<int>(text.size())); }
 
-std::string ask_value_text(float value) {
+namespace {
+
+// The "\ast" value text appended to out.
+void append_ask_value(std::string& out, float value) {
     if (value >= 0) {
         int w = value < 0.995f ? 3 : (value < 9.995f ? 4 : 5);
-        return fmt_f(value, w, 2);
+        append_f(out, value, w, 2);
+        return;
     }
-    return fmt_f(value, 5, 1);
+    append_f(out, value, 5, 1);
+}
+
+// How many characters drop_ask removes at pos: the placeholder and up to five blanks after it.
+std::size_t dropped_ask_length(std::string_view line, std::size_t pos) {
+    std::size_t end = std::min(line.size(), pos + 4);
+    for (int k = 0; k < 5 && end < line.size() && line[end] == ' '; ++k) ++end;
+    return end - pos;
+}
+
+}  // namespace
+
+std::string ask_value_text(float value) {
+    std::string text;
+    append_ask_value(text, value);
+    return text;
 }
 
 void putast(float value, std::size_t pos, std::string& line) {
-    std::string rest = pos + 4 <= line.size() ? line.substr(pos + 4) : std::string();
-    line = line.substr(0, pos) + "\\ast{" + ask_value_text(value) + "}" + rest;
+    std::string filled = line.substr(0, pos) + "\\ast{";
+    append_ask_value(filled, value);
+    filled += '}';
+    if (pos + 4 <= line.size()) filled.append(line, pos + 4);
+    line = std::move(filled);
 }
 
-void drop_ask(std::size_t pos, std::string& line) {
-    std::size_t end = std::min(line.size(), pos + 4);
-    for (int k = 0; k < 5 && end < line.size() && line[end] == ' '; ++k) ++end;
-    line.erase(pos, end - pos);
-}
+void drop_ask(std::size_t pos, std::string& line) { line.erase(pos, dropped_ask_length(line, pos)); }
 
 void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
             const std::vector<float>& user_times, const std::vector<float>& user_spaces) {
@@ -70,65 +88,105 @@ void addask(Job& job, AskList& list, float time, float space, float extra, float
 
 namespace {
 
+// Appends text without its trailing blanks, and the line end.
+void append_trimmed_line(std::string& out, std::string_view text) {
+    out.append(text.substr(0, static_cast<std::size_t>(lenstr(text, static_cast<int>(text.size())))));
+    out += "\r\n";
+}
+
 // Copies one record of a scratch file without its trailing blanks; false at its end.
-bool moveln(ScratchFile& from, std::string& out) {
-    std::string r;
-    if (!from.read(r)) return false;
-    out += trimmed(r) + "\r\n";
+bool moveln(ScratchFile& from, std::string& record, std::string& out) {
+    if (!from.read(record)) return false;
+    append_trimmed_line(out, record);
     return true;
+}
+
+// A "\xardspace" record with its hard space filled in: "\hardspace{ddd.dpt}%",
+// blank-padded or cut to 19 characters.
+void append_hard_space(std::string& out, std::string_view record, float value) {
+    std::string rec = padded(record, 19);
+    rec[1] = 'h';
+    std::string number;
+    append_f(number, value, 4, 1);
+    rec.replace(11, 4, number);
+    out.append(rec, 0, 19);
+    out += "\r\n";
+}
+
+// Appends a body record with each "\ask" placeholder filled by the next
+// value ("\ast{value}"), or dropped with the blanks after it when the value
+// is 0; then trims the trailing blanks and ends the line.
+void append_filled_line(std::string& out, std::string_view record, const std::vector<float>& values,
+                        std::size_t& next) {
+    std::size_t from = 0, pos = 0;
+    while ((pos = record.find("\\ask", pos)) != std::string_view::npos) {
+        float v = next < values.size() ? values[next] : 0.0f;
+        ++next;
+        out.append(record.substr(from, pos - from));
+        if (v == 0) {
+            pos += dropped_ask_length(record, pos);
+        } else {
+            out += "\\ast{";
+            append_ask_value(out, v);
+            out += '}';
+            pos += 4;
+        }
+        from = pos;
+    }
+    out.append(record.substr(from));
+    std::size_t end = out.size();
+    while (end > 0 && out[end - 1] == ' ') --end;
+    out.resize(end);
+    out += "\r\n";
 }
 
 }  // namespace
 
 void askfig(Job& job, const std::string& path, const std::string& job_name, bool has_figures, bool has_preamble) {
-    std::string out;
     ScratchFile& body = job.tex_stream;
+    const std::vector<std::string>& records = body.records();
+    const FinalSpaces& spaces = job.final_spaces;
+    // Room for the body, its line ends and the filled placeholders.
+    std::size_t size = 0;
+    for (const std::string& r : records) size += r.size() + 2;
+    std::string out;
+    out.reserve(size + 8 * spaces.ask_values.size() + 4096);
+
+    std::string record;
     body.rewind();
-    for (int i = 0; i < 5; ++i) moveln(body, out);
+    for (int i = 0; i < 5; ++i) moveln(body, record, out);
     if (has_preamble) {
         job.unit17.rewind();
-        while (moveln(job.unit17, out)) {
+        while (moveln(job.unit17, record, out)) {
         }
     }
-    for (int i = 0; i < 2; ++i) moveln(body, out);
+    for (int i = 0; i < 2; ++i) moveln(body, record, out);
     if (job.p2bar.uses_musixpoi) out += "\\input musixpoi\r\n";
     if (job.p2bar.uses_musixbbm) out += "\\input musixbbm\r\n";
     if (has_figures) {
         job.unit14.rewind();
-        while (moveln(job.unit14, out)) {
+        while (moveln(job.unit14, record, out)) {
         }
     }
 
-    const FinalSpaces& spaces = job.final_spaces;
     std::size_t next_hard = 0, next_ask = 0;
     bool literal_pending = !job.unit16.empty();
-    std::string r;
-    while (body.read(r)) {
+    for (std::size_t k = body.position(); k < records.size(); ++k) {
+        const std::string& r = records[k];
+        const std::size_t line_start = out.size();
         if (r.rfind("\\xard", 0) == 0) {
-            std::string rec = padded(r, 19);
-            rec[1] = 'h';
             float v = next_hard < spaces.hard_spaces.size() ? spaces.hard_spaces[next_hard] : 0.0f;
             ++next_hard;
-            rec.replace(11, 4, fmt_f(v, 4, 1));
-            out += rec.substr(0, 19) + "\r\n";
+            append_hard_space(out, r, v);
         } else {
-            std::size_t pos = 0;
-            while ((pos = r.find("\\ask", pos)) != std::string::npos) {
-                float v = next_ask < spaces.ask_values.size() ? spaces.ask_values[next_ask] : 0.0f;
-                ++next_ask;
-                if (v == 0) {
-                    drop_ask(pos, r);
-                } else {
-                    putast(v, pos, r);
-                    pos += 5;
-                }
-            }
-            out += trimmed(r) + "\r\n";
+            append_filled_line(out, r, spaces.ask_values, next_ask);
         }
-        if (literal_pending && r.size() >= 8 && r.compare(1, 7, "readmod") == 0) {
+        // The literal TeX lines follow the line that names "\readmod".
+        std::string_view written(out.data() + line_start, out.size() - line_start);
+        if (literal_pending && written.size() >= 8 && written.compare(1, 7, "readmod") == 0) {
             literal_pending = false;
             job.unit16.rewind();
-            for (int i = 0; i < 1000 && moveln(job.unit16, out); ++i) {
+            for (int i = 0; i < 1000 && moveln(job.unit16, record, out); ++i) {
             }
         }
     }

@@ -98,6 +98,41 @@ TEST(Format, FwdRoundsTheExactValueAndDropsTheZeroOnlyWhenShort) {
         EXPECT_EQ(fmt_f(c.value, c.w, c.d), c.expected) << c.value << " F" << c.w << "." << c.d;
 }
 
+// The appending forms write what the returning forms return, after whatever
+// the line already holds: the edge cases of Fw.d and Iw, and a sweep of the
+// values and fields the TeX writers use.
+TEST(Format, AppendingFormsAddTheReturnedTextToTheLine) {
+    const std::vector<double> edges = {
+        0.125, 0.375, 2.5, 3.5, 1.25, 0.005, f(0.05f), f(2.675f), f(9.95f), f(99.95f), f(0.5f), f(-0.5f), 0.0, -0.0,
+        f(-0.04f), f(0.4f), f(-0.4f), f(12.0f), 999999999.4, 1e9, -1e9, 1e300, 5e-324, kInf, -kInf, kNan};
+    for (double v : edges)
+        for (int w = -1; w <= 12; ++w)
+            for (int d = -1; d <= 10; ++d) {
+                std::string line = "\\pnotes{";
+                append_f(line, v, w, d);
+                EXPECT_EQ(line, "\\pnotes{" + fmt_f(v, w, d)) << v << " F" << w << "." << d;
+            }
+    for (int k = -30000; k <= 30000; k += 7)
+        for (int w = 2; w <= 6; ++w)
+            for (int d = 0; d <= 3; ++d) {
+                const double v = f(static_cast<float>(k) / 1000.0f);
+                std::string line = "x";
+                append_f(line, v, w, d);
+                ASSERT_EQ(line, "x" + fmt_f(v, w, d)) << v << " F" << w << "." << d;
+            }
+    const std::vector<long long> integers = {0, 5, -5, 9, 10, -12, 1234, -123, 2147483647, -2147483647};
+    for (long long v : integers) {
+        for (int w = -1; w <= 12; ++w) {
+            std::string line = "\\mbrest";
+            append_i(line, v, w);
+            EXPECT_EQ(line, "\\mbrest" + fmt_i(v, w)) << v << " I" << w;
+        }
+        std::string line = "\\barno";
+        append_int(line, v);
+        EXPECT_EQ(line, "\\barno" + fmt_int(v)) << v;
+    }
+}
+
 TEST(Format, EwdWritesZeroPointDigitsAndExponent) {
     const std::vector<RealCase> cases = {
         {f(2.0f), 12, 3, "   0.200E+01"},
