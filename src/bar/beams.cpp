@@ -1,6 +1,7 @@
 #include "bar/beams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -335,9 +336,19 @@ void figure_depth(Job& job, int f, int m) {
 
 // The median-like slope of all pairs of listed notes.
 float pair_slope(const Combeam& cb, const All& a, int v) {
-    std::vector<float> entries;
-    double total = 0;
     int n = cb.beam_note_count;
+    // Each pair gives one entry, a level pair three. The entries of a beam of
+    // up to 12 notes fit on the stack; a longer beam takes them from the heap.
+    const std::size_t most = n > 1 ? 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 : 0;
+    std::array<float, 3 * 12 * 11 / 2> on_stack;
+    std::vector<float> on_heap;
+    float* entries = on_stack.data();
+    if (most > on_stack.size()) {
+        on_heap.resize(most);
+        entries = on_heap.data();
+    }
+    std::size_t c = 0;
+    double total = 0;
     for (int i = 1; i <= n; ++i) {
         for (int k = i + 1; k <= n; ++k) {
             float dx = cb.beam_xrel[k] - cb.beam_xrel[i];
@@ -347,14 +358,13 @@ float pair_slope(const Combeam& cb, const All& a, int v) {
             float slope = dy / dx;
             int times = std::fabs(slope) < 0.0001f ? 3 : 1;
             for (int t = 0; t < times; ++t) {
-                entries.push_back(slope);
+                entries[c++] = slope;
                 total += slope;
             }
         }
     }
-    std::size_t c = entries.size();
     if (c == 0) return 0;
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries, entries + c);
     std::size_t h = c / 2;
     if (c == 1) return entries[0];
     if (c % 2 == 1) return entries[h];

@@ -1,5 +1,6 @@
 #include "common/format.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -32,10 +33,13 @@ char* fixed_digits(double v, int d, char* end) {
     static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
     if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return nullptr;
-    int exp = 0;
-    const double frac = std::frexp(v, &exp);  // v = frac * 2^exp, frac in [0.5, 1) (0 for v = 0)
-    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact: 53 significant bits
-    const int shift = 53 - exp;  // v = m / 2^shift; shift >= 23 because v < 2^30
+    // v = m / 2^shift, read from the bits: the significand with its hidden
+    // bit, and the exponent (subnormals have neither hidden bit nor bias 1075).
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int biased = static_cast<int>(bits >> 52);  // v >= 0: no sign bit
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int shift = biased == 0 ? 1074 : 1075 - biased;  // shift >= 23 because v < 2^30
     const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[d];  // < 2^83
     std::uint64_t q = 0;
     if (shift < 128) {
@@ -172,32 +176,31 @@ void append_i(std::string& out, long long v, int w) {
     out.append(buf, n);
 }
 
-// The common case (a finite value under 1e9, at most 9 decimals) is written
-// straight into `out`; every other case takes fmt_f's general way.
+// The common case (a finite value under 1e9, at most 9 decimals, a field of
+// at most 32 characters) is built in place and appended at once; every other
+// case takes fmt_f's general way.
 void append_f(std::string& out, double v, int w, int d) {
-    char buf[24];
+    constexpr int kMaxField = 32;
+    char buf[kMaxField + 8];
     char* end = buf + sizeof buf;
-    const char* begin = std::isfinite(v) && w >= 0 ? fixed_digits(std::fabs(v), d, d == 0 ? end - 1 : end) : nullptr;
+    char* begin = std::isfinite(v) && w >= 0 && w <= kMaxField ? fixed_digits(std::fabs(v), d, d == 0 ? end - 1 : end)
+                                                              : nullptr;
     if (begin == nullptr) {
         out += fmt_f(v, w, d);
         return;
     }
     if (d == 0) end[-1] = '.';  // the point stays when no decimal follows
-    auto n = static_cast<std::size_t>(end - begin);
     const bool negative = std::signbit(v);
-    const auto width = static_cast<std::size_t>(w);
+    auto length = [&] { return static_cast<int>(end - begin) + (negative ? 1 : 0); };
     // "0.ddd" loses its zero when it is one character too long for the field.
-    if (n + negative > width && n > 2 && begin[0] == '0' && begin[1] == '.') {
-        ++begin;
-        --n;
-    }
-    if (n + negative > width) {
-        out.append(width, '*');
+    if (length() > w && end - begin > 2 && begin[0] == '0' && begin[1] == '.') ++begin;
+    if (length() > w) {
+        out.append(static_cast<std::size_t>(w), '*');
         return;
     }
-    out.append(width - n - negative, ' ');
-    if (negative) out.push_back('-');
-    out.append(begin, n);
+    if (negative) *--begin = '-';
+    while (end - begin < w) *--begin = ' ';
+    out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 std::string fmt_e(double v, int w, int d) {

@@ -21,15 +21,26 @@ std::string TexPieces::joined() const {
     return all;
 }
 
-void texline(Job& job, const std::string& line) {
-    if (writes_tex(job)) job.tex_stream.write(line);
+void texline(Job& job, std::string line) {
+    if (writes_tex(job)) job.tex_stream.write(std::move(line));
 }
+
+namespace {
+
+// Writes the line being built, followed by "%". The record is a copy of just
+// its size: the line keeps its memory for the next one.
+void write_built_line(Job& job, OutLine& line) {
+    line.text.push_back('%');
+    job.tex_stream.write(line.text);
+}
+
+}  // namespace
 
 void addstr(Job& job, std::string_view text, OutLine& line) {
     int n = line.len();
     int m = static_cast<int>(text.size());
     if (n + m > 72) {
-        if (writes_tex(job)) job.tex_stream.write(line.text + "%");
+        if (writes_tex(job)) write_built_line(job, line);
         line.text.assign(text);
         return;
     }
@@ -37,7 +48,7 @@ void addstr(Job& job, std::string_view text, OutLine& line) {
 }
 
 void end_line(Job& job, OutLine& line) {
-    if (writes_tex(job) && line.len() > 0) job.tex_stream.write(line.text + "%");
+    if (writes_tex(job) && line.len() > 0) write_built_line(job, line);
     line.text.clear();
 }
 

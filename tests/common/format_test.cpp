@@ -105,8 +105,9 @@ TEST(Format, AppendingFormsAddTheReturnedTextToTheLine) {
     const std::vector<double> edges = {
         0.125, 0.375, 2.5, 3.5, 1.25, 0.005, f(0.05f), f(2.675f), f(9.95f), f(99.95f), f(0.5f), f(-0.5f), 0.0, -0.0,
         f(-0.04f), f(0.4f), f(-0.4f), f(12.0f), 999999999.4, 1e9, -1e9, 1e300, 5e-324, kInf, -kInf, kNan};
+    const std::vector<int> widths = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 31, 32, 33, 40};
     for (double v : edges)
-        for (int w = -1; w <= 12; ++w)
+        for (int w : widths)
             for (int d = -1; d <= 10; ++d) {
                 std::string line = "\\pnotes{";
                 append_f(line, v, w, d);
