@@ -1,5 +1,6 @@
 #include "common/io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,12 +15,26 @@ namespace zuv {
 // The console and the files appended to line by line (the log) collect
 // their bytes and write them in large pieces: a write per line would cost a
 // system call per line.
+//
+// A file is replaced by writing over its old bytes and cutting off what is
+// left of them, not by emptying it first: emptying gives back the file's
+// disk blocks (and on a file system that discards freed blocks, waits for
+// the disk), only for the same blocks to be taken again by the new bytes.
+// Where the old bytes are longer than the new ones they are cut off before
+// the new ones are written, so that the file never holds new bytes followed
+// by old ones.
 struct RealIo::OpenFiles {
     struct Appending {
         int fd = -1;
         std::string pending;
         bool failed = false;  // some bytes could not be written
         std::string error;    // why, as the system said it
+        // Started anew (start_file) on a plain file: written from its start
+        // over the old bytes; `size` is the file's length, `written` the new
+        // bytes in it.
+        bool in_place = false;
+        off_t size = 0;
+        off_t written = 0;
     };
     std::map<std::string, Appending> appending;
     std::string console;
@@ -48,24 +63,70 @@ constexpr auto kConsoleDelay = std::chrono::milliseconds(25);
 // Collected bytes beyond this are written at once.
 constexpr std::size_t kBufferLimit = 1 << 16;
 
-// All of bytes to fd; false when the system refuses some of them.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// All of bytes to fd; false when the system refuses some of them. `done`
+// counts the bytes written.
+bool write_all(int fd, std::string_view bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    return write_all(fd, bytes, done);
+}
+
+// Cuts the file at length; the reason of a failure is left in errno.
+bool cut_to(int fd, off_t length) {
+    while (::ftruncate(fd, length) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// The length of the file open as fd, or -1 when it is not a plain file.
+off_t plain_file_size(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
 }
 
 }  // namespace
 
 void RealIo::OpenFiles::write_pending(Appending& file) {
     errno = 0;
-    if (!file.pending.empty() && !file.failed && !write_all(file.fd, file.pending)) {
+    if (file.pending.empty() || file.failed) {
+        file.pending.clear();
+        return;
+    }
+    if (!file.in_place) {
+        if (!write_all(file.fd, file.pending)) {
+            file.failed = true;
+            file.error = errno_text();
+        }
+        file.pending.clear();
+        return;
+    }
+    const off_t end = file.written + static_cast<off_t>(file.pending.size());
+    bool ok = true;
+    if (file.size > end) {
+        ok = cut_to(file.fd, end);
+        if (ok) file.size = end;
+    }
+    std::size_t done = 0;
+    ok = ok && write_all(file.fd, file.pending, done);
+    file.written += static_cast<off_t>(done);
+    file.size = std::max(file.size, file.written);
+    if (!ok) {
         file.failed = true;
         file.error = errno_text();
+        // What a failed write leaves is the new bytes that were written.
+        if (file.size > file.written && cut_to(file.fd, file.written)) file.size = file.written;
     }
     file.pending.clear();
 }
@@ -73,9 +134,12 @@ void RealIo::OpenFiles::write_pending(Appending& file) {
 bool RealIo::OpenFiles::close_appending(const std::string& path, bool keep_pending) {
     auto it = appending.find(path);
     if (it == appending.end()) return true;
-    if (keep_pending) write_pending(it->second);
-    bool ok = !it->second.failed;
-    if (it->second.fd >= 0) ::close(it->second.fd);
+    Appending& file = it->second;
+    if (keep_pending) write_pending(file);
+    bool ok = !file.failed;
+    // A file started anew that got fewer new bytes than it had old ones (none at all, say).
+    if (file.in_place && file.size > file.written) cut_to(file.fd, file.written);
+    if (file.fd >= 0) ::close(file.fd);
     appending.erase(it);
     return ok;
 }
@@ -100,8 +164,7 @@ RealIo::RealIo() : open_(std::make_unique<OpenFiles>()) {}
 
 RealIo::~RealIo() {
     flush();
-    for (auto& [path, file] : open_->appending)
-        if (file.fd >= 0) ::close(file.fd);
+    while (!open_->appending.empty()) open_->close_appending(open_->appending.begin()->first, true);
 }
 
 void RealIo::console(std::string_view text) {
@@ -175,13 +238,41 @@ bool RealIo::read_file(const std::string& path, std::string& contents) {
 bool RealIo::write_file(const std::string& path, std::string_view bytes) {
     open_->close_appending(path, false);  // the new contents replace them
     errno = 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        bool written = write_all(fd, bytes);
+        // Written over the old bytes (see OpenFiles); a device or a pipe is simply written to.
+        const off_t old_size = plain_file_size(fd);
+        const off_t length = static_cast<off_t>(bytes.size());
+        bool written = old_size <= length || cut_to(fd, length);
+        std::size_t done = 0;
+        written = written && write_all(fd, bytes, done);
+        if (!written) {
+            const int reason = errno;
+            if (old_size >= 0) cut_to(fd, static_cast<off_t>(done));
+            errno = reason;
+        }
         if (::close(fd) == 0 && written) return true;
     }
     error_ = errno_text();
     return false;
+}
+
+bool RealIo::start_file(const std::string& path) {
+    open_->close_appending(path, false);  // the new contents replace them
+    errno = 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = errno_text();
+        return false;
+    }
+    OpenFiles::Appending file{fd, {}, false, "", false, 0, 0};
+    const off_t size = plain_file_size(fd);
+    if (size >= 0) {
+        file.in_place = true;
+        file.size = size;
+    }
+    open_->appending.insert_or_assign(path, std::move(file));
+    return true;
 }
 
 bool RealIo::append_file(const std::string& path, std::string_view bytes) {
@@ -300,6 +391,8 @@ bool MemoryIo::append_file(const std::string& path, std::string_view bytes) {
     files[path].append(bytes);
     return true;
 }
+
+bool MemoryIo::start_file(const std::string& path) { return write_file(path, ""); }
 
 bool MemoryIo::rename_file(const std::string& from, const std::string& to) {
     auto it = files.find(from);

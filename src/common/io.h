@@ -37,6 +37,11 @@ public:
     // buffer until flush; false when they or earlier bytes of the file could
     // not be written.
     virtual bool append_file(const std::string& path, std::string_view bytes) = 0;
+    // Starts the file anew (created when missing): the bytes appended to it
+    // from now on replace what it held. The old bytes may stay until the
+    // first new ones are written out; from then on the file holds the new
+    // bytes only. False when the file cannot be opened for writing.
+    virtual bool start_file(const std::string& path) = 0;
     virtual bool rename_file(const std::string& from, const std::string& to) = 0;
     virtual void remove_file(const std::string& path) = 0;
 
@@ -73,6 +78,7 @@ public:
     bool read_file(const std::string& path, std::string& contents) override;
     bool write_file(const std::string& path, std::string_view bytes) override;
     bool append_file(const std::string& path, std::string_view bytes) override;
+    bool start_file(const std::string& path) override;
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;
@@ -110,6 +116,7 @@ public:
     bool read_file(const std::string& path, std::string& contents) override;
     bool write_file(const std::string& path, std::string_view bytes) override;
     bool append_file(const std::string& path, std::string_view bytes) override;
+    bool start_file(const std::string& path) override;
     bool rename_file(const std::string& from, const std::string& to) override;
     void remove_file(const std::string& path) override;
     std::optional<std::string> getenv(const std::string& name) override;

@@ -147,7 +147,7 @@ int run(Job& job, const std::vector<std::string>& all_args) {
     if (job.io.path_kind(job.log_path) == Io::PathKind::read_only_file) {
         console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": the file is read-only");
     }
-    if (!job.io.write_file(job.log_path, "")) {
+    if (!job.io.start_file(job.log_path)) {
         console_line_and_stop(job, "Cannot write the log file " + job.log_path + ": " + job.io.error_text());
     }
     job.log_open = true;

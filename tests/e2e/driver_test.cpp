@@ -41,6 +41,40 @@ TEST(Driver, ALogThatCannotBeWrittenIsReportedAtTheEnd) {
     EXPECT_EQ(r.console.substr(0, kBanner.size()), kBanner);
 }
 
+// A run replaces the log and zuvaerr.dat of the run before byte for byte,
+// whether the old files were longer or shorter than the new ones, in a run
+// that ends normally and in one that stops at an error.
+TEST(Driver, TheLogAndZuvaerrOfAnEarlierRunAreReplacedExactly) {
+    struct Case {
+        std::string what;
+        std::string body;
+        std::string zuvaerr;
+    };
+    const Case cases[] = {
+        {"normal end", "c4 d e f /\n", "     0\r\n"},
+        {"stop at an error", "c4 d e f /\nc4 d e q /\n", "     6\r\n"},
+    };
+    const std::string longer(20000, 'x');  // several disk blocks
+    for (const Case& c : cases) {
+        Scratch fresh;
+        fresh.write("song.zuv", kHeader + c.body);
+        const auto first = fresh.run({"song"});
+        const std::string log = fresh.read("song.zul");
+        ASSERT_EQ(fresh.read("zuvaerr.dat"), c.zuvaerr) << c.what;
+        ASSERT_EQ(log.rfind("This is eZUV", 0), 0u) << c.what;
+        for (const std::string& old : {longer, std::string("x\r\n")}) {
+            Scratch s;
+            s.write("song.zuv", kHeader + c.body);
+            s.write("song.zul", old);
+            s.write("zuvaerr.dat", old);
+            const auto r = s.run({"song"});
+            EXPECT_EQ(r.status, first.status) << c.what;
+            EXPECT_EQ(s.read("song.zul"), log) << c.what << ", " << old.size() << " old bytes";
+            EXPECT_EQ(s.read("zuvaerr.dat"), c.zuvaerr) << c.what << ", " << old.size() << " old bytes";
+        }
+    }
+}
+
 TEST(Driver, ExtensionOnTheCommandLineOpensTheSameInput) {
     Scratch s;
     s.write("song.zuv", kHeader);
