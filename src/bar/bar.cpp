@@ -239,7 +239,9 @@ bool in_current_beam(NoteRun& r) {
            r.note <= a.beam_last[r.voice][bi];
 }
 
-// Text written at the note with option e moves left, with option r right.
+// Text written at the note with option e moves left, with option r right:
+// whether the note has one of them, and the text wrapped in its move.
+bool moved_by_option(std::uint32_t f2) { return btest(f2, nf2::kOptE) || btest(f2, nf2::kOptR); }
 std::string offset_by_option(std::uint32_t f2, const std::string& text) {
     if (btest(f2, nf2::kOptE)) return "\\loff{" + text + "}";
     if (btest(f2, nf2::kOptR)) return "\\roff{" + text + "}";
@@ -302,8 +304,13 @@ bool start_beam(NoteRun& r) {
     std::string open;
     beamstrt(job, open, r.lay, r.segment);
     bool written_by_start = vb.note_written;
-    if (!written_by_start) open = offset_by_option(f2, open);
-    if (!open.empty()) addstr(job, r.move_on + open + r.move_back, r.line);
+    if (!written_by_start && moved_by_option(f2)) open = offset_by_option(f2, open);
+    if (open.empty()) return written_by_start;
+    // One piece: the line never breaks between the moves and the beam's opening.
+    if (r.beside > 0)
+        addstr(job, r.move_on + open + r.move_back, r.line);
+    else
+        addstr(job, open, r.line);
     return written_by_start;
 }
 
@@ -422,7 +429,10 @@ bool write_note_macro(NoteRun& r) {
             return false;
         }
     }
-    if (!note.empty()) addstr(job, in_beam ? note : offset_by_option(a.note_flags_2[v][j], note), r.line);
+    if (!note.empty()) {
+        if (!in_beam && moved_by_option(a.note_flags_2[v][j])) note = offset_by_option(a.note_flags_2[v][j], note);
+        addstr(job, note, r.line);
+    }
     return true;
 }
 

@@ -45,7 +45,15 @@ int mult(const All& a, int v, int j) { return igetbits(a.note_flags_1[v][j], nf1
 bool is_rest(const All& a, int v, int j) { return btest(a.note_flags_5[v][j], nf5::kRest); }
 
 // The slope as a beam-macro argument: one digit, else braced.
-std::string slope_arg(int s) { return s >= 0 && s <= 9 ? std::to_string(s) : "{" + std::to_string(s) + "}"; }
+void append_slope_arg(std::string& text, int s) {
+    if (s >= 0 && s <= 9) {
+        text += static_cast<char>('0' + s);
+        return;
+    }
+    text += '{';
+    append_int(text, s);
+    text += '}';
+}
 
 // A real with two decimals: "0.50", "1.25", "12.50" (signed when negative).
 std::string two_decimals(float x) {
@@ -98,7 +106,7 @@ void beam_note_text(Job& job, int j, int number, std::string& text) {
     int level = a.note_level[v][j];
     if (btest(f3, nf3::kHeadRight)) level -= 1;
     else if (btest(f3, nf3::kHeadLeft)) level += 1;
-    std::string suffix;
+    const char* suffix = "";
     bool variant_m = false;
     if (isdotted(job, v, j)) {
         variant_m = btest(a.note_orn[v][j], norn::kDotVariantM);
@@ -106,11 +114,22 @@ void beam_note_text(Job& job, int j, int number, std::string& text) {
     } else if (btest(f3, nf3::kXtupF) || btest(f3, nf3::kXtupDotted)) {
         suffix = "p";
     }
-    std::string pitch = notefq(job, level, ncmid(job, a.iv, j));
-    text += "\\qb" + suffix + istring(number) + pitch;
+    text += "\\qb";
+    text += suffix;
+    append_istring(text, number);
+    const std::size_t pitch_at = text.size();
+    append_notefq(job, text, level, ncmid(job, a.iv, j));
     if (variant_m) {
-        char letter = pitch.size() == 1 ? pitch[0] : pitch[pitch.size() - 2];
-        text += pitch.size() == 1 ? "{" + std::string(1, letter) + "}" : std::string(1, letter);
+        // The letter once more: braced after a bare letter, bare after a braced one.
+        const std::size_t pitch_size = text.size() - pitch_at;
+        const char letter = pitch_size == 1 ? text[pitch_at] : text[text.size() - 2];
+        if (pitch_size == 1) {
+            text += '{';
+            text += letter;
+            text += '}';
+        } else {
+            text += letter;
+        }
     }
 }
 
@@ -399,11 +418,11 @@ void start_bar_beams(Job& job, int voice) {
 
 void ntrbbb(Job& job, int n, char letter, char dir, int number, std::string& text) {
     if (n > 4) job.p2bar.uses_musixbbm = true;
-    text += "\\";
+    text += '\\';
     text += letter;
     text.append(static_cast<std::size_t>(std::max(n, 0)), 'b');
     text += dir;
-    text += istring(number);
+    append_istring(text, number);
 }
 
 int levrn(int level, unsigned flags5, int q, int middle, int m) {
@@ -739,8 +758,8 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
         s.origin_height = s.beam_height;
     }
     int middle = ncmid(job, a.iv, f);
-    text += notefq(job, s.beam_height, middle);
-    text += slope_arg(s.beam_slope);
+    append_notefq(job, text, s.beam_height, middle);
+    append_slope_arg(text, s.beam_slope);
     for (int k = m + extra; k >= m + 1; --k) ntrbbb(job, k, 't', dir, number, text);
     if (wrapped) text += "}";
 

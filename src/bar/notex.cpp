@@ -75,7 +75,8 @@ std::string rest_text(const All& a, int v, int j) {
     return base + (t >= 0 && t <= 9 ? std::to_string(t) : "{" + std::to_string(t) + "}");
 }
 
-std::string note_text(Job& job, int v, int j, int middle, char& dir) {
+// The note macro of note j of voice v appended to text; dir is its stem letter.
+void append_note_text(Job& job, int v, int j, int middle, char& dir, std::string& text) {
     All& a = job.all;
     int level = a.note_level[v][j];
     int dur = a.note_dur[v][j];
@@ -88,45 +89,57 @@ std::string note_text(Job& job, int v, int j, int middle, char& dir) {
     // at that note's level (the chord note then takes the main note's).
     std::string pitch = notefq(job, stem_level, middle);
     addblank(pitch);
-    std::string d(1, dir);
     if (power_of_two(dur)) {
+        // Whole notes and breves have no stem letter.
         switch (dur) {
-            case 1: return "\\cccc" + d + pitch;
-            case 2: return "\\ccc" + d + pitch;
-            case 4: return "\\cc" + d + pitch;
-            case 8: return "\\c" + d + pitch;
-            case 16: return "\\q" + d + pitch;
-            case 32: return "\\h" + d + pitch;
-            case 64: return "\\wh" + pitch;
-            default: return "\\breve" + pitch;
+            case 1: text += "\\cccc"; break;
+            case 2: text += "\\ccc"; break;
+            case 4: text += "\\cc"; break;
+            case 8: text += "\\c"; break;
+            case 16: text += "\\q"; break;
+            case 32: text += "\\h"; break;
+            case 64: text += "\\wh"; break;
+            default: text += "\\breve"; break;
         }
+        if (dur <= 32) text += dir;
+        text += pitch;
+        return;
     }
-    std::string base;
     if (dur < 6) {
-        base = "\\ccc" + d;
+        text += "\\ccc";
+        text += dir;
         job.p2bar.uses_musixpoi = true;
     } else if (dur < 12) {
-        base = "\\cc" + d;
+        text += "\\cc";
+        text += dir;
         job.p2bar.uses_musixpoi = true;
     } else if (dur < 24) {
-        base = "\\c" + d;
+        text += "\\c";
+        text += dir;
     } else if (dur < 48) {
-        base = "\\q" + d;
+        text += "\\q";
+        text += dir;
     } else if (dur < 96) {
-        base = "\\h" + d;
+        text += "\\h";
+        text += dir;
     } else if (dur < 192) {
-        base = "\\wh";
+        text += "\\wh";
     } else {
-        base = "\\breve";
+        text += "\\breve";
     }
     bool variant_m = btest(a.note_orn[v][j], norn::kDotVariantM);
-    std::string suffix = variant_m ? "m" : btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? "pp" : "p";
-    std::string text = base + suffix + pitch;
+    text += variant_m ? "m" : btest(a.note_flags_4[v][j], nf4::kDoubleDot) ? "pp" : "p";
+    text += pitch;
     if (variant_m) {
         char letter = pitch.size() == 2 ? pitch[1] : pitch[pitch.size() - 2];
-        text += pitch.size() == 2 ? "{" + std::string(1, letter) + "}" : std::string(1, letter);
+        if (pitch.size() == 2) {
+            text += '{';
+            text += letter;
+            text += '}';
+        } else {
+            text += letter;
+        }
     }
-    return text;
 }
 
 }  // namespace
@@ -140,7 +153,7 @@ void notex_note(Job& job, int note, std::string& text) {
         return;
     }
     char dir = 'u';
-    text += note_text(job, v, note, middle, dir);
+    append_note_text(job, v, note, middle, dir, text);
 
     // How far the bass reaches below staff 1, for the figures under it.
     if (v == 1 && job.p2bar.has_figures && job.p2bar.note_has_figure[note]) {

@@ -14,10 +14,19 @@ void addblank(std::string& note) {
 }
 
 std::string istring(int i) {
-    if (i == 0) return "0";
-    std::string s = std::to_string(i);
-    if (s.size() == 1) return s;
-    return "{" + s + "}";
+    std::string s;
+    append_istring(s, i);
+    return s;
+}
+
+void append_istring(std::string& out, int i) {
+    if (i >= 0 && i <= 9) {
+        out += static_cast<char>('0' + i);
+        return;
+    }
+    out += '{';
+    append_int(out, i);
+    out += '}';
 }
 
 char upcaseq(Job& job, char c) {
@@ -29,26 +38,29 @@ char upcaseq(Job& job, char c) {
 }
 
 std::string notefq(Job& job, int level, int middle) {
+    std::string text;
+    append_notefq(job, text, level, middle);
+    return text;
+}
+
+void append_notefq(Job& job, std::string& out, int level, int middle) {
     // Keep the operands positive: level + 1 + 70 shifts by ten whole octaves.
     int shifted = level + 1 + 70;
     char letter = static_cast<char>('a' + shifted % 7);
     int octave = shifted / 7 - 10 - 4;
     if (middle == 23) letter = upcaseq(job, letter);
     int& state = job.comoct.octave_state;
-    std::string text;
     if (octave == state) {
-        text = std::string(1, letter);
+        out += letter;
     } else {
         int j = octave - state;
         char mark = j > 0 ? '\'' : '`';
-        text.reserve(8);
-        text.push_back('{');
-        text.append(static_cast<std::size_t>(std::abs(j)), mark);
-        text.push_back(letter);
-        text.push_back('}');
+        out += '{';
+        out.append(static_cast<std::size_t>(std::abs(j)), mark);
+        out += letter;
+        out += '}';
     }
     state = octave;
-    return text;
 }
 
 std::string notefq_local(Job& job, int level, int middle) {

@@ -15,8 +15,12 @@ struct Job;
 void addblank(std::string& note);
 // An integer as a macro argument: 7 -> "7", 12 -> "{12}", -3 -> "{-3}".
 std::string istring(int i);
+// The same appended to out.
+void append_istring(std::string& out, int i);
 // The note letter of a level with octave marks relative to comoct.octave_state.
 std::string notefq(Job& job, int level, int middle);
+// The same appended to out.
+void append_notefq(Job& job, std::string& out, int level, int middle);
 // The same for a macro argument whose octave marks do not outlive the macro
 // (TeX reads it inside a group, or drops it): comoct.octave_state is kept.
 std::string notefq_local(Job& job, int level, int middle);
