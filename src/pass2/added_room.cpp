@@ -2,12 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 namespace zuv {
 
 namespace {
 
 constexpr float kTimeTolerance = 0.001f;
+
+// Four settlings' values side by side in one vector register: the compiler
+// does each operation on all four lanes in one instruction, each lane
+// rounded exactly as the same operation on one float.
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr int kLaneCount = 4;
+
+// The lanes of four floats in a row, and back.
+inline Lanes load_lanes(const float* f) {
+    Lanes v;
+    std::memcpy(&v, f, sizeof v);
+    return v;
+}
+inline void store_lanes(Lanes v, float* f) { std::memcpy(f, &v, sizeof v); }
+
+// std::max(0.0f, x) of every lane: x where x > 0, else +0.
+inline Lanes positive_part(Lanes x) {
+#ifdef __SSE__
+    return _mm_max_ps(x, Lanes{});  // x > 0 ? x : 0, in one instruction
+#else
+    const Lanes zero = {};
+    return zero < x ? x : zero;
+#endif
+}
 
 // The entries with their needs, laid out flat: the needs of entry e are
 // need_begin[e] .. need_begin[e + 1] - 1, and each need knows the first
@@ -89,14 +117,19 @@ struct Problem {
         return true;
     }
 
-    // settle() for K shares at once, step for step as it goes, when every
-    // entry has one need of its own (own_needs_only); without the points.
-    // Each step walks the entries once for all of them, so that their
-    // running sums, each waiting on the entry before, are worked out side by
-    // side instead of one after the other. ok[c]: share c settles above the
-    // floor; m[c]: where its settling ends.
+    // settle() for K shares at once (K a multiple of kLaneCount), step for
+    // step as it goes, when every entry has one need of its own
+    // (own_needs_only); without the points. Each step walks the entries once
+    // for all of them, kLaneCount shares to a vector: their running sums,
+    // each waiting on the entry before, are worked out side by side instead
+    // of one after the other. ok[c]: share c settles above the floor; m[c]:
+    // where its settling ends.
     template <int K>
     void settle_own_needs(const float* scale, float floor, bool* ok, float* m) const {
+        static_assert(K % kLaneCount == 0);
+        constexpr int kVectors = K / kLaneCount;
+        Lanes share[kVectors];
+        for (int v = 0; v < kVectors; ++v) share[v] = load_lanes(scale + v * kLaneCount);
         bool running[K];
         for (int c = 0; c < K; ++c) {
             m[c] = free_pt / units;
@@ -107,20 +140,24 @@ struct Problem {
             bool any = false;
             for (int c = 0; c < K; ++c) any = any || running[c];
             if (!any) return;
-            float sum[K];
-            for (int c = 0; c < K; ++c) sum[c] = 0;
+            Lanes measure[kVectors], sum[kVectors];
+            for (int v = 0; v < kVectors; ++v) {
+                measure[v] = load_lanes(m + v * kLaneCount);
+                sum[v] = Lanes{};
+            }
             for (std::size_t e = 0; e < count; ++e) {
                 const float a = avail[e], need = needed[e];
-#pragma GCC unroll 8
-                for (int c = 0; c < K; ++c) {
-                    float given = a * m[c] + sum[c] - sum[c];
-                    float room = std::max(0.0f, scale[c] * need - given);
-                    sum[c] = sum[c] + room;
+                for (int v = 0; v < kVectors; ++v) {
+                    Lanes given = a * measure[v] + sum[v] - sum[v];
+                    Lanes room = positive_part(share[v] * need - given);
+                    sum[v] = sum[v] + room;
                 }
             }
+            float sums[K];
+            for (int v = 0; v < kVectors; ++v) store_lanes(sum[v], sums + v * kLaneCount);
             for (int c = 0; c < K; ++c) {
                 if (!running[c]) continue;
-                float next = (free_pt - sum[c]) / units;
+                float next = (free_pt - sums[c]) / units;
                 if (next < floor) {
                     running[c] = false;
                     continue;
@@ -181,10 +218,11 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     } else {
         // Three halvings at a time: the seven shares they can try (each
         // found as the halving before it would find it) are settled side by
-        // side, and their outcomes lead the way the three went.
-        constexpr int kLevels = 3, kNodes = 7;
-        float node_lo[kNodes], node_hi[kNodes], share[kNodes], measure[kNodes];
-        bool ok[kNodes];
+        // side, and their outcomes lead the way the three went. The eighth
+        // lane of the two vectors settles share 0, unused.
+        constexpr int kLevels = 3, kNodes = 7, kLanes = 8;
+        float node_lo[kNodes], node_hi[kNodes], share[kLanes] = {}, measure[kLanes];
+        bool ok[kLanes];
         for (int done = 0; done < kHalvings; done += kLevels) {
             float mid = 0.5f * (lo + hi);
             if (mid == hi || (mid == lo && lo_settled)) break;
@@ -199,7 +237,7 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
                     node_hi[2 * i + 2] = node_hi[i];
                 }
             }
-            p.settle_own_needs<kNodes>(share, floor, ok, measure);
+            p.settle_own_needs<kLanes>(share, floor, ok, measure);
             for (int i = 0, level = 0; level < kLevels && done + level < kHalvings; ++level) {
                 if (ok[i]) {
                     lo = share[i];

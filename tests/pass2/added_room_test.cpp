@@ -94,5 +94,48 @@ TEST(SettleAddedRoom, EntriesWithOneNeedOfTheirOwnSettleBitForBitAsTheGeneralWay
     }
 }
 
+// A table of generated systems, from a few entries to seventy, from lines
+// with room to spare to lines far too full, with and without a least
+// measure: the short way (one need of its own per entry, and for an
+// over-full system the halvings settled side by side in vector lanes) and
+// the general way give the same outcome, measure and points bit for bit.
+TEST(SettleAddedRoom, GeneratedSystemsSettleBitForBitTheSameBothWays) {
+    unsigned seed = 15;
+    auto next_value = [&seed](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
+    };
+    for (int i = 0; i < 120; ++i) {
+        int count = 1 + (i * 7) % 70;
+        float units = next_value(40, 160), plain = next_value(1.5f, 4);
+        float free_pt = units * plain;
+        // crowding 0: every need met at the plain measure; 3: the rooms at the plain measure alone
+        // are more than the whole line, so the line cannot settle with full shares
+        int crowding = i % 4;
+        std::vector<AddedRoomEntry> own, general;
+        for (int k = 0; k < count; ++k) {
+            float t = static_cast<float>(k), avail = next_value(0.3f, 2.5f);
+            float need = crowding == 0   ? avail * plain * next_value(0.2f, 1)
+                         : crowding == 3 ? 2 * avail * plain + free_pt / static_cast<float>(count)
+                                         : avail * plain * next_value(0.5f, crowding == 1 ? 1.3f : 2.2f);
+            own.push_back(entry(1, t, {{need, avail, t - 0.5f}}));
+            general.push_back(entry(1, t, {{need, avail, t - 0.5f}, {0, 0, t - 0.5f}}));
+        }
+        float least = i % 3 == 0 ? next_value(0.6f, 0.9f) * plain : 0;
+        SettledRoom a = settle_added_room(own, free_pt, units, least);
+        SettledRoom b = settle_added_room(general, free_pt, units, least);
+        SCOPED_TRACE(i);
+        if (crowding == 0) {
+            EXPECT_FALSE(a.overfull);
+        }
+        if (crowding == 3) {
+            EXPECT_TRUE(a.overfull);
+        }
+        EXPECT_EQ(a.overfull, b.overfull);
+        EXPECT_EQ(a.measure, b.measure);
+        EXPECT_EQ(a.points, b.points);
+    }
+}
+
 }  // namespace
 }  // namespace zuv
