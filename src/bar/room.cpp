@@ -1,6 +1,7 @@
 #include "bar/room.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -234,14 +235,22 @@ void room_in_front(Job& job, BarLayout& lay) {
 
     // Every note start of the bar with what its notes need: the needs of a
     // group are needs[first] .. needs[end - 1], in one table for the bar.
+    // Each event of the bar's time list gives at most one group and one
+    // need, so the tables are as long as that list can be: on the stack,
+    // and left unset until filled, a bar's tables cost nothing to set up.
     struct Group {
-        int segment = 0;
-        float time = 0;
-        std::size_t first = 0, end = 0;
+        int segment;
+        float time;
+        std::size_t first, end;
     };
-    std::vector<Group> groups;
-    std::vector<RoomNeed> needs;
-    std::vector<bool> bare;  // a bare head after a bare head
+    struct Need {
+        RoomNeed room() const { return RoomNeed{needed_pt, avail_units, from_time}; }
+        float needed_pt, avail_units, from_time;  // as in RoomNeed
+        bool bare;                                // a bare head after a bare head
+    };
+    std::array<Group, kMaxEvents> groups;
+    std::array<Need, kMaxEvents> needs;
+    std::size_t group_count = 0, need_count = 0;
     OneBased<StaffPrevious, kMaxStaves> previous{};
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
@@ -252,7 +261,7 @@ void room_in_front(Job& job, BarLayout& lay) {
             float t = a.event_time[e];
             int group_end = e;
             while (group_end + 1 <= last && std::fabs(a.event_time[group_end + 1] - t) < kTol) ++group_end;
-            Group group{s, t, needs.size(), 0};
+            Group group{s, t, need_count, 0};
             OneBased<float, kMaxStaves> reach_now{};
             OneBased<bool, kMaxStaves> started{};
             OneBased<bool, kMaxStaves> beside{};
@@ -263,20 +272,19 @@ void room_in_front(Job& job, BarLayout& lay) {
                 job.p2bar.cur_event = g;
                 float reach = left_reach(job, lay, s, iv, v, j, clef_segment);
                 const StaffPrevious& p = previous[iv];
-                RoomNeed need;
+                Need& need = needs[need_count++];
                 need.from_time = p.time;
                 need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
                 need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
-                needs.push_back(need);
-                bare.push_back(reach == 0 && p.reach <= kWholeHeadRight);
+                need.bare = reach == 0 && p.reach <= kWholeHeadRight;
                 reach_now[iv] = std::max(reach_now[iv], right_reach(job, iv, v, j));
                 started[iv] = true;
                 if (voice_shift(job.all, v, j) > 0 || voice_dots_shift(job.all, v, j) > 0) beside[iv] = true;
             }
             for (int iv = 1; iv <= a.staff_count; ++iv)
                 if (started[iv]) previous[iv] = StaffPrevious{t, reach_now[iv], beside[iv]};
-            group.end = needs.size();
-            groups.push_back(group);
+            group.end = need_count;
+            groups[group_count++] = group;
             e = group_end + 1;
         }
     }
@@ -293,18 +301,19 @@ void room_in_front(Job& job, BarLayout& lay) {
 
     // Once the system lacks room somewhere its spacing will shrink, and bare
     // heads are measured with the same margin as the rest.
-    for (std::size_t k = 0; k < needs.size(); ++k)
-        if (!bare[k] && needs[k].needed_pt > needs[k].avail_units * m) sys.crowded = true;
-    for (const Group& g : groups) {
+    for (std::size_t k = 0; k < need_count; ++k)
+        if (!needs[k].bare && needs[k].needed_pt > needs[k].avail_units * m) sys.crowded = true;
+    for (std::size_t gi = 0; gi < group_count; ++gi) {
+        const Group& g = groups[gi];
         BarRoomEntry entry;
         entry.segment = g.segment;
         entry.time = g.time;
         for (std::size_t k = g.first; k < g.end; ++k) {
-            const RoomNeed& need = needs[k];
-            float margin = bare[k] && !sys.crowded ? kBareHeadMargin : kRoomMargin;
+            const Need& need = needs[k];
+            float margin = need.bare && !sys.crowded ? kBareHeadMargin : kRoomMargin;
             if (need.needed_pt * margin > need.avail_units * m)
-                entry.needs.push_back(need);
-            else if (bare[k] && need.avail_units > 0)
+                entry.needs.push_back(need.room());
+            else if (need.bare && need.avail_units > 0)
                 sys.least_measure = std::max(sys.least_measure, need.needed_pt / need.avail_units);
         }
         if (entry.needs.empty()) continue;
