@@ -25,30 +25,47 @@ int ticks_of(float dur64) { return static_cast<int>(std::lround(dur64 * static_c
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
 
-// A track's buffer starts with room for kMidiTrackBytes and grows as a long
-// piece needs: a MIDI track may be far longer, and no event is dropped.
-void put_byte(Job& job, int t, int byte) {
+// Appends n bytes to track t. A track's buffer starts with room for
+// kMidiTrackBytes and grows as a long piece needs: a MIDI track may be far
+// longer, and no event is dropped.
+void put_bytes(Job& job, int t, const std::uint8_t* bytes, int n) {
     MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
-    std::size_t next = static_cast<std::size_t>(tr.imidi) + 1;
-    if (tr.bytes.size() <= next)
+    std::size_t last = static_cast<std::size_t>(tr.imidi) + static_cast<std::size_t>(n);
+    while (tr.bytes.size() <= last)
         tr.bytes.resize(std::max(2 * tr.bytes.size(), static_cast<std::size_t>(kMidiTrackBytes) + 1), 0);
-    tr.imidi += 1;
-    tr.bytes[next] = static_cast<std::uint8_t>(byte & 0xFF);
+    std::copy(bytes, bytes + n, tr.bytes.begin() + tr.imidi + 1);
+    tr.imidi += n;
     tr.bytes_reached = std::max(tr.bytes_reached, tr.imidi);
 }
 
-// The variable-length quantity, most significant byte first.
-void put_varlen(Job& job, int t, int value) {
-    int n = 0;
-    std::uint32_t packed = isetvarlen(job, value, n);
-    for (int k = n - 1; k >= 0; --k) put_byte(job, t, static_cast<int>((packed >> (8 * k)) & 0xFFu));
+void put_byte(Job& job, int t, int byte) {
+    std::uint8_t b = static_cast<std::uint8_t>(byte & 0xFF);
+    put_bytes(job, t, &b, 1);
 }
 
+// The variable-length quantity, most significant byte first, into out;
+// returns its length (at most 4).
+int varlen_bytes(Job& job, int value, std::uint8_t* out) {
+    int n = 0;
+    std::uint32_t packed = isetvarlen(job, value, n);
+    for (int k = n - 1; k >= 0; --k) *out++ = static_cast<std::uint8_t>((packed >> (8 * k)) & 0xFFu);
+    return n;
+}
+
+void put_varlen(Job& job, int t, int value) {
+    std::uint8_t bytes[4];
+    int n = varlen_bytes(job, value, bytes);
+    put_bytes(job, t, bytes, n);
+}
+
+// A channel event after `delta` ticks, stored in one piece.
 void put_event(Job& job, int t, int delta, int status, int data1, int data2) {
-    put_varlen(job, t, delta);
-    put_byte(job, t, status);
-    put_byte(job, t, data1);
-    put_byte(job, t, data2);
+    std::uint8_t bytes[7];
+    int n = varlen_bytes(job, delta, bytes);
+    bytes[n] = static_cast<std::uint8_t>(status & 0xFF);
+    bytes[n + 1] = static_cast<std::uint8_t>(data1 & 0xFF);
+    bytes[n + 2] = static_cast<std::uint8_t>(data2 & 0xFF);
+    put_bytes(job, t, bytes, n + 3);
 }
 
 bool find_acc(const MidiAccidentals& list, int level, int& shift) {
