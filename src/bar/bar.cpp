@@ -732,6 +732,7 @@ void make2bar(Job& job, BarLayout& lay) {
     arrange_voices(job, lay);
     room_in_front(job, lay);
     OutLine line;
+    line.text.reserve(128);  // a line of 72 characters and a piece that passes them, without regrowing
     for (int s = 1; s <= job.comnsp.seg_count; ++s) write_segment(job, lay, s, line, centred);
     keep_bar_end_graces(job, lay);
     if (a.mbrest_bar == a.bar_in_block && a.mbrest_bar > 0)

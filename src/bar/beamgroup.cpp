@@ -1,5 +1,6 @@
 #include "bar/beamgroup.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -289,7 +290,7 @@ void exclude_positions(std::vector<GroupPositions>& excluded, int group_len, int
         if (p < 0) continue;
         std::size_t g = static_cast<std::size_t>(p / group_len + 1);
         int local = p % group_len;
-        if (g < excluded.size() && local < kGroupPositions) excluded[g][static_cast<std::size_t>(local)] = true;
+        if (g < excluded.size() && local < kGroupPositions) excluded[g] |= bit(local);
     }
 }
 
@@ -601,9 +602,7 @@ void findbeam(Job& job, BarLayout& bar, const std::vector<GroupPositions>& exclu
         }
         if (covered == 0) continue;
         if (static_cast<std::size_t>(g) < excluded.size()) {
-            std::uint64_t out = 0;
-            for (int x = 0; x < kGroupPositions; ++x)
-                if (excluded[static_cast<std::size_t>(g)][static_cast<std::size_t>(x)]) out |= bit(x);
+            const std::uint64_t out = excluded[static_cast<std::size_t>(g)];
             covered &= ~out;
             starts &= ~out;
             ends &= ~out;

@@ -11,7 +11,7 @@
 // arrays directly.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "bar/bar_records.h"
@@ -34,9 +34,10 @@ void setmeter(int& meter_num, int meter_den, int& beam_meter_kind, int& beam_gro
 // returns its index. The end time is filled in later.
 int addfb(Job& job, int voice, float start);
 
-// Positions (in 32nds from a beam group's start) of one beam group.
+// Positions (in 32nds from a beam group's start) of one beam group, as the
+// bits 0..47 of a mask.
 constexpr int kGroupPositions = 48;
-using GroupPositions = std::array<bool, kGroupPositions>;
+using GroupPositions = std::uint64_t;
 
 // Automatic beams of the current voice job.all.ivx (staff job.all.iv);
 // excluded[g] marks the positions of group g (1-based) taken by forced beams.

@@ -1,5 +1,6 @@
 #include "texout/texhelpers.h"
 
+#include <bit>
 #include <cmath>
 
 #include "common/bits.h"
@@ -98,13 +99,23 @@ char udqq(const Job& job, int level, int middle, std::uint32_t flags4, int voice
     return ivx > staff_count ? 'u' : 'l';
 }
 
-int log2(int n) { return static_cast<int>(std::log(static_cast<double>(n)) / 0.693147181 + 1e-8); }
+// The logarithm formulas below give, for durations under 65536 and 4095,
+// exactly the highest bit and "not a power of two"; those are taken from the
+// bits, and larger values keep the formulas' own rounding.
+constexpr int kExactLog2Below = 65536;
+constexpr int kExactDottedBelow = 4095;
+
+int log2(int n) {
+    if (n >= 1 && n < kExactLog2Below) return std::bit_width(static_cast<unsigned>(n)) - 1;
+    return static_cast<int>(std::log(static_cast<double>(n)) / 0.693147181 + 1e-8);
+}
 
 bool isdotted(const Job& job, int voice, int note) {
     const All& a = job.all;
     int d = a.note_dur[voice][note];
     if (d == 0) return false;
     if (note > 1 && a.note_dur[voice][note - 1] == 0) return false;
+    if (d >= 1 && d < kExactDottedBelow) return (d & (d - 1)) != 0;
     double l = std::log(static_cast<double>(d)) / 0.693147181;
     double frac = l + 0.0005 - std::floor(l + 0.0005);
     return frac > 0.001;

@@ -1,6 +1,7 @@
 // The TeX text helpers: note letters, arguments, directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/bits.h"
@@ -105,6 +106,26 @@ TEST(Durations, Log2AndIsdotted) {
     EXPECT_FALSE(isdotted(job, 1, 5));  // an inner xtuplet note
     EXPECT_FALSE(isdotted(job, 1, 6));  // after one
     EXPECT_FALSE(isdotted(job, 1, 7));
+}
+
+// Durations are read from their bits where that gives what the logarithm
+// formulas give; past that range the formulas' rounding stays.
+TEST(Durations, Log2AndIsdottedAgreeWithTheLogarithmFormulas) {
+    auto log2_formula = [](int n) { return static_cast<int>(std::log(static_cast<double>(n)) / 0.693147181 + 1e-8); };
+    auto dotted_formula = [](int d) {
+        double l = std::log(static_cast<double>(d)) / 0.693147181;
+        return l + 0.0005 - std::floor(l + 0.0005) > 0.001;
+    };
+    MemoryIo io;
+    Job job(io);
+    for (int n = 1; n <= 70000; ++n) {
+        ASSERT_EQ(log2(n), log2_formula(n)) << n;
+        job.all.note_dur[1][1] = n;
+        ASSERT_EQ(isdotted(job, 1, 1), dotted_formula(n)) << n;
+    }
+    EXPECT_EQ(log2(65536), 15);  // the formula falls just short of 16
+    job.all.note_dur[1][1] = 4095;
+    EXPECT_FALSE(isdotted(job, 1, 1));  // and rounds 4095 to a power of two
 }
 
 TEST(Ncmid, TheClefInForceAtTheNotesStart) {
