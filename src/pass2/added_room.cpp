@@ -117,6 +117,35 @@ struct Problem {
         return true;
     }
 
+    // When every entry has one need of its own: the share of the needs
+    // whose settling would end, in exact arithmetic, at measure m_fixed (the
+    // rooms the needs take there add up to what the line leaves there); 1
+    // when even the full needs take less, 0 when the line leaves nothing.
+    // The rooms grow with the share, piece by piece in straight lines, more
+    // steeply as more entries take room: Newton's steps from share 1 come
+    // down to it from above, a piece at a time. taking_units: the spacing
+    // units of the entries that take room there.
+    double share_fixed_at(double m_fixed, double& taking_units) const {
+        double left = free_pt - static_cast<double>(units) * m_fixed;
+        double share = 1;
+        for (int step = 0; step < 100; ++step) {
+            double rooms = 0, slope = 0;
+            taking_units = 0;
+            for (std::size_t e = 0; e < count; ++e) {
+                double room = share * needed[e] - static_cast<double>(avail[e]) * m_fixed;
+                if (room <= 0) continue;
+                rooms += room;
+                slope += needed[e];
+                taking_units += avail[e];
+            }
+            if (rooms <= left || slope <= 0) return left <= 0 ? 0 : share;
+            double next = share - (rooms - left) / slope;
+            if (!(next < share)) break;
+            share = std::max(0.0, next);
+        }
+        return share;
+    }
+
     // settle() for K shares at once (K a multiple of kLaneCount), step for
     // step as it goes, when every entry has one need of its own
     // (own_needs_only); without the points. Each step walks the entries once
@@ -175,6 +204,75 @@ struct Problem {
     }
 };
 
+// Where an over-full system's shares are likely to settle, when every
+// entry has one need of its own: below the share whose settling would end,
+// in exact arithmetic, a little above the floor they settle, and above the
+// one whose settling would end well below it they fail. Between, the steps
+// of the settling decide: it stops once a step moves the measure by at most
+// 1e-5 of it, and its steps shrink by the share of the spacing units that
+// take room, so a share whose end lies that little below the floor may
+// still settle. The guess only chooses which shares are settled side by
+// side; the halving goes its own way whatever they turn out to be.
+struct ShareGuess {
+    bool known = false;
+    float settles_below = 0, fails_above = 1;
+    // +1: likely settles, -1: likely fails, 0: either.
+    int likely(float share) const {
+        if (!known) return 0;
+        return share < settles_below ? 1 : (share > fails_above ? -1 : 0);
+    }
+};
+
+ShareGuess guess_shares(const Problem& p, float floor) {
+    ShareGuess g;
+    double taking = 0;
+    p.share_fixed_at(floor, taking);
+    double keeps = taking / static_cast<double>(p.units);  // how much of a step the next one keeps
+    if (!(keeps >= 0 && keeps < 0.99)) return g;
+    double below = 1e-5 / (1 - keeps);  // the distance below the floor where the steps stop
+    double unused = 0;
+    g.settles_below = static_cast<float>(p.share_fixed_at(floor * (1 + 3e-6), unused));
+    g.fails_above = static_cast<float>(p.share_fixed_at(floor * (1 - below), unused));
+    g.known = g.settles_below > 0 && g.fails_above < 1;
+    return g;
+}
+
+// Chooses up to `lanes` shares the halving from (lo, hi) may try within its
+// `steps_left` halvings: the most likely to be needed first (by the guess;
+// level by level where it knows nothing), each found as the halving before
+// it would find it. Returns how many.
+int pick_shares(float lo, float hi, bool lo_settled, int steps_left, const ShareGuess& guess, float* share,
+                int lanes) {
+    struct Node {
+        float lo, hi;
+        bool lo_settled;
+        int depth;
+        float chance;  // of the halving coming to it
+    };
+    constexpr int kMaxNodes = 64;
+    Node nodes[kMaxNodes];
+    int node_count = 0, picked = 0;
+    nodes[node_count++] = Node{lo, hi, lo_settled, 0, 1.0f};
+    while (picked < lanes && node_count > 0) {
+        int best = 0;
+        for (int k = 1; k < node_count; ++k)
+            if (nodes[k].chance > nodes[best].chance) best = k;
+        Node n = nodes[best];
+        for (int k = best; k + 1 < node_count; ++k) nodes[k] = nodes[k + 1];
+        --node_count;
+        float mid = 0.5f * (n.lo + n.hi);
+        if (n.depth >= steps_left || mid == n.hi || (mid == n.lo && n.lo_settled)) continue;  // the halving ends there
+        share[picked++] = mid;
+        int likely = guess.likely(mid);
+        float settles = likely > 0 ? 1.0f : (likely < 0 ? 0.0f : 0.5f);
+        if (settles < 1 && node_count < kMaxNodes)
+            nodes[node_count++] = Node{n.lo, mid, n.lo_settled, n.depth + 1, n.chance * (1 - settles)};
+        if (settles > 0 && node_count < kMaxNodes)
+            nodes[node_count++] = Node{mid, n.hi, true, n.depth + 1, n.chance * settles};
+    }
+    return picked;
+}
+
 }  // namespace
 
 SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float free_pt, float units,
@@ -216,38 +314,42 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
             }
         }
     } else {
-        // Three halvings at a time: the seven shares they can try (each
-        // found as the halving before it would find it) are settled side by
-        // side, and their outcomes lead the way the three went. The eighth
-        // lane of the two vectors settles share 0, unused.
-        constexpr int kLevels = 3, kNodes = 7, kLanes = 8;
-        float node_lo[kNodes], node_hi[kNodes], share[kLanes] = {}, measure[kLanes];
+        // Several halvings at a time: shares the halving may try are
+        // settled side by side, and their outcomes lead it as far as they
+        // reach (the outcome depends on the share alone, so the halving goes
+        // step for step as one share at a time). Once the guess of where
+        // shares settle proves wrong, the shares are picked level by level.
+        constexpr int kLanes = 16;
+        float share[kLanes], measure[kLanes];
         bool ok[kLanes];
-        for (int done = 0; done < kHalvings; done += kLevels) {
+        ShareGuess guess = guess_shares(p, floor);
+        int done = 0;
+        while (done < kHalvings) {
             float mid = 0.5f * (lo + hi);
             if (mid == hi || (mid == lo && lo_settled)) break;
-            node_lo[0] = lo;
-            node_hi[0] = hi;
-            for (int i = 0; i < kNodes; ++i) {
-                share[i] = 0.5f * (node_lo[i] + node_hi[i]);
-                if (2 * i + 2 < kNodes) {
-                    node_lo[2 * i + 1] = node_lo[i];  // fails: hi becomes the share
-                    node_hi[2 * i + 1] = share[i];
-                    node_lo[2 * i + 2] = share[i];  // settles: lo becomes the share
-                    node_hi[2 * i + 2] = node_hi[i];
-                }
-            }
-            p.settle_own_needs<kLanes>(share, floor, ok, measure);
-            for (int i = 0, level = 0; level < kLevels && done + level < kHalvings; ++level) {
-                if (ok[i]) {
-                    lo = share[i];
-                    lo_measure = measure[i];
+            int picked = pick_shares(lo, hi, lo_settled, kHalvings - done, guess, share, kLanes);
+            for (int c = picked; c < kLanes; ++c) share[c] = 0;  // unused lanes
+            if (picked <= kLaneCount)
+                p.settle_own_needs<kLaneCount>(share, floor, ok, measure);
+            else if (picked <= 2 * kLaneCount)
+                p.settle_own_needs<2 * kLaneCount>(share, floor, ok, measure);
+            else
+                p.settle_own_needs<kLanes>(share, floor, ok, measure);
+            while (done < kHalvings) {
+                mid = 0.5f * (lo + hi);
+                if (mid == hi || (mid == lo && lo_settled)) break;
+                int c = 0;
+                while (c < picked && share[c] != mid) ++c;
+                if (c == picked) break;  // not settled in this round
+                if (guess.likely(mid) == (ok[c] ? -1 : 1)) guess.known = false;
+                if (ok[c]) {
+                    lo = mid;
+                    lo_measure = measure[c];
                     lo_settled = true;
-                    i = 2 * i + 2;
                 } else {
-                    hi = share[i];
-                    i = 2 * i + 1;
+                    hi = mid;
                 }
+                ++done;
             }
         }
     }

@@ -97,8 +97,9 @@ TEST(SettleAddedRoom, EntriesWithOneNeedOfTheirOwnSettleBitForBitAsTheGeneralWay
 // A table of generated systems, from a few entries to seventy, from lines
 // with room to spare to lines far too full, with and without a least
 // measure: the short way (one need of its own per entry, and for an
-// over-full system the halvings settled side by side in vector lanes) and
-// the general way give the same outcome, measure and points bit for bit.
+// over-full system the halvings settled side by side in vector lanes, the
+// shares picked by a guess of where they settle, right or wrong) and the
+// general way give the same outcome, measure and points bit for bit.
 TEST(SettleAddedRoom, GeneratedSystemsSettleBitForBitTheSameBothWays) {
     unsigned seed = 15;
     auto next_value = [&seed](float lo, float hi) {
