@@ -234,13 +234,15 @@ std::string fmt_short1(double x) {
     float y = std::trunc(std::fabs(xf) * 10.0f + 0.5f) / 10.0f;
     // A value that rounds to zero is ".0": the width formula has no answer for
     // it (log10 of 0.001 is negative), and "-.0" would not fit in 2 characters.
-    if (std::fabs(xf) < 0.001f || y == 0.0f) return fmt_f(0.0, 2, 1);
+    if (std::fabs(xf) < 0.001f || y == 0.0f) return ".0";
     int w = static_cast<int>(std::log10(y * 1000.0f + 0.001f));
     if (xf < 0) {
         y = -y;
         ++w;
     }
-    return fmt_f(static_cast<double>(y), w, 1);
+    std::string text;
+    append_f(text, static_cast<double>(y), w, 1);
+    return text;
 }
 
 ListLine& ListLine::str(std::string_view text) {
