@@ -1,5 +1,6 @@
 #include "language/g1etnote.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -944,6 +945,24 @@ void clear_voice1(Job& job, int v) {
     a.pass1_flags[v].fill(0);
     a.block_note_count[v].fill(0);
     job.c1omget.last_was_bar_rest[v] = false;
+    a.voices_in_use = std::max(a.voices_in_use, v);
+}
+
+void clear_voices1(Job& job) {
+    A1ll& a = job.a1ll;
+    // The note tables of the voices above voices_in_use are still clear: a
+    // voice gets notes only after clear_voice1, or as voice 1 of a block.
+    int written = std::max(a.voices_in_use, 1);
+    for (int v = 1; v <= kMaxVoices; ++v) {
+        if (v <= written) {
+            clear_voice1(job, v);
+            continue;
+        }
+        a.nn[v] = 0;
+        a.voice_time[v] = 0;
+        job.c1omget.last_was_bar_rest[v] = false;
+    }
+    a.voices_in_use = 1;
 }
 
 }  // namespace zuv

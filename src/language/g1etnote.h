@@ -10,7 +10,11 @@ struct Job;
 // and c1omget.end_of_input when the input is exhausted.
 void g1etnote(Job& job, int& block_continues);
 
-// Clears the notes, time and bar counts of voice v for a new block.
+// Clears the notes, time and bar counts of voice v for a new block; from
+// now on it may hold notes.
 void clear_voice1(Job& job, int v);
+
+// Clears every voice for a new block, whose first voice is voice 1.
+void clear_voices1(Job& job);
 
 }  // namespace zuv

@@ -99,6 +99,9 @@ struct A1ll {
     // Notes of each voice up to the end of each bar of the block (bar 0 holds 0).
     // Notes up to the end of each bar of the block; entry 0 holds 0 (no bar yet).
     OneBased<ZeroBased<int, kMaxBlockBars + 1>, kMaxVoices> block_note_count{};
+    // The voices 1..voices_in_use may hold notes since their tables were
+    // last cleared; the tables of the others are all clear.
+    int voices_in_use = 0;
 
     // Time list of the bar being spaced (up to 200 events).
     int event_count = 0;

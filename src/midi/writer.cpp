@@ -28,11 +28,14 @@ long long stream_length(const MidiTrack& tr) {
     return total;
 }
 
+// Each segment goes out in one piece.
 void add_stream(std::string& out, const MidiTrack& tr) {
     for (int k = 1; k <= tr.seg_count; ++k) {
         int end = k == tr.seg_count ? tr.imidi : tr.seg_end[k];
-        for (int p = tr.seg_start[k]; p <= end; ++p)
-            add_byte(out, tr.bytes[static_cast<std::size_t>(p)]);
+        int start = tr.seg_start[k];
+        if (end < start) continue;
+        const auto* first = tr.bytes.data() + start;
+        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(end - start + 1));
     }
 }
 

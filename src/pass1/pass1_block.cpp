@@ -33,7 +33,7 @@ void reset_block(Job& job) {
         a.ivmx[s][1] = s;
         a.ivmx[s][2] = 0;
     }
-    for (int v = 1; v <= kMaxVoices; ++v) clear_voice1(job, v);
+    clear_voices1(job);
     g.iv = 1;
     g.ivx = 1;
     g.mbrest_in_voice = false;
