@@ -72,12 +72,12 @@ bool centred_whole_rest(const Job& job, int v, int j) {
 }
 
 // How far left of its origin note j of voice v reaches, in noteheads.
-float left_reach(Job& job, const BarLayout& lay, int s, int iv, int v, int j, bool clef_segment) {
+// (width: segment_width() of the note's segment.)
+float left_reach(Job& job, const BarLayout& lay, float width, int iv, int v, int j, bool clef_segment) {
     All& a = job.all;
     if (btest(a.note_flags_5[v][j], nf5::kRest)) return 0;
-    float noteskip = job.p2bar.notehead_width_pt > 0
-                         ? segment_width(job, lay, s) * job.p2bar.points_per_unit / job.p2bar.notehead_width_pt
-                         : 0;
+    float noteskip =
+        job.p2bar.notehead_width_pt > 0 ? width * job.p2bar.points_per_unit / job.p2bar.notehead_width_pt : 0;
     float reach = 0;
     float head_shift = btest(a.note_flags_2[v][j], nf2::kOptE) ? kSpfacs[spf::kShiftedHead] : 0.0f;
     reach = std::max(reach, head_shift);
@@ -189,7 +189,15 @@ float segment_width(const Job& job, const BarLayout& lay, int s) {
     return sq * feon2(job, job.comnsp.seg_gap[s] / sq);
 }
 
-float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, float first_default) {
+namespace {
+
+// segment_width() of every segment of a bar, worked out once for all its
+// notes (each is a power).
+using SegmentWidths = OneBased<float, kMaxSegments>;
+
+// eskb4() with the segments' widths from `widths` when given.
+float room_since(Job& job, const BarLayout& lay, const SegmentWidths* widths, int s, float t_prev, float t_now,
+                 float first_default) {
     if (t_prev < 0) return first_default;
     float room = 0;
     float upper = t_now;
@@ -200,11 +208,18 @@ float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, fl
         float start = lay.seg_time[k];
         float lower = std::max(start, t_prev);
         float gap = job.comnsp.seg_gap[k];
-        if (gap > 0 && upper > lower) room += (upper - lower) / gap * segment_width(job, lay, k);
+        if (gap > 0 && upper > lower)
+            room += (upper - lower) / gap * (widths ? (*widths)[k] : segment_width(job, lay, k));
         if (start <= t_prev + kTol) break;
         upper = start;
     }
     return room;
+}
+
+}  // namespace
+
+float eskb4(Job& job, const BarLayout& lay, int s, float t_prev, float t_now, float first_default) {
+    return room_since(job, lay, nullptr, s, t_prev, t_now, first_default);
 }
 
 void adjusteskz(Job& job, const BarLayout& lay, int s, float time, float units) {
@@ -252,6 +267,8 @@ void room_in_front(Job& job, BarLayout& lay) {
     std::array<Need, kMaxEvents> needs;
     std::size_t group_count = 0, need_count = 0;
     OneBased<StaffPrevious, kMaxStaves> previous{};
+    SegmentWidths widths;
+    for (int s = 1; s <= job.comnsp.seg_count; ++s) widths[s] = segment_width(job, lay, s);
     int save_ivx = a.ivx, save_iv = a.iv;
     for (int s = 1; s <= job.comnsp.seg_count; ++s) {
         int first = lay.seg_first[s], last = lay.seg_last[s];
@@ -270,12 +287,12 @@ void room_in_front(Job& job, BarLayout& lay) {
                 int iv = staff_of(job, v);
                 if (btest(a.note_flags_4[v][j], nf4::kBlankRest) || centred_whole_rest(job, v, j)) continue;
                 job.p2bar.cur_event = g;
-                float reach = left_reach(job, lay, s, iv, v, j, clef_segment);
+                float reach = left_reach(job, lay, widths[s], iv, v, j, clef_segment);
                 const StaffPrevious& p = previous[iv];
                 Need& need = needs[need_count++];
                 need.from_time = p.time;
                 need.needed_pt = (p.time < 0 ? kSpfacs[spf::kBarLineClear] + reach : p.reach + clear + reach) * head;
-                need.avail_units = eskb4(job, lay, s, p.time, t, job.p2drv.after_rule_skip_pt);
+                need.avail_units = room_since(job, lay, &widths, s, p.time, t, job.p2drv.after_rule_skip_pt);
                 need.bare = reach == 0 && p.reach <= kWholeHeadRight;
                 reach_now[iv] = std::max(reach_now[iv], right_reach(job, iv, v, j));
                 started[iv] = true;
