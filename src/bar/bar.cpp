@@ -285,8 +285,13 @@ void write_literal_tex(NoteRun& r) {
 
 void set_position_moves(NoteRun& r) {
     r.beside = voice_shift(r.job.all, r.voice, r.note);
-    r.move_on = r.beside > 0 ? zuvshift_text(r.beside) : "";
-    r.move_back = r.beside > 0 ? zuvshift_text(-r.beside) : "";
+    if (r.beside > 0) {
+        r.move_on = zuvshift_text(r.beside);
+        r.move_back = zuvshift_text(-r.beside);
+    } else {
+        r.move_on.clear();
+        r.move_back.clear();
+    }
 }
 
 // Opens the voice's next beam when it starts here, or resumes a beam continued
