@@ -1,8 +1,8 @@
 #include "bar/bar.h"
 
 #include <array>
-
 #include <cmath>
+#include <vector>
 
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
@@ -191,7 +191,7 @@ void write_segno(Job& job) {
 // Whole-bar rests waiting to be centred in the bar, per voice.
 struct CentredRests {
     std::array<bool, kMaxVoices + 1> saved{};
-    std::array<std::string, kMaxVoices + 1> text{};
+    std::vector<std::string> text;  // by voice; made only in a bar that has such a rest
     std::array<bool, kMaxVoices + 1> fermata{};
     bool any = false;  // some voice has a rest waiting in text
 };
@@ -427,7 +427,8 @@ bool write_note_macro(NoteRun& r) {
         if (centred) {
             r.centred.saved[v] = true;
             r.centred.any = true;
-            r.centred.text[v] = note;
+            if (r.centred.text.empty()) r.centred.text.resize(kMaxVoices + 1);
+            r.centred.text[static_cast<std::size_t>(v)] = note;
             r.centred.fermata[v] = btest(a.note_orn[v][j], ornbit::kFermata);
             r.lay.voice_bar_mark[v] = 1;
             r.cursor += static_cast<float>(a.bar_len_cur);
@@ -688,7 +689,7 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             int v = a.ivmx[iv][jv];
             if (!centred.saved[v]) continue;
-            std::string rest = centred.text[v];
+            std::string rest = centred.text[static_cast<std::size_t>(v)];
             if (rest.size() >= 11 && rest[10] != 'p' &&
                 (rest.rfind("\\liftpause", 0) == 0 || rest.rfind("\\liftPAuse", 0) == 0))
                 rest[9] = 'c';
