@@ -1,8 +1,8 @@
 #include "bar/bar.h"
 
 #include <array>
-
 #include <cmath>
+#include <vector>
 
 #include "bar/beamgroup.h"
 #include "bar/beams.h"
@@ -191,7 +191,7 @@ void write_segno(Job& job) {
 // Whole-bar rests waiting to be centred in the bar, per voice.
 struct CentredRests {
     std::array<bool, kMaxVoices + 1> saved{};
-    std::array<std::string, kMaxVoices + 1> text{};
+    std::vector<std::string> text;  // by voice; made only in a bar that has such a rest
     std::array<bool, kMaxVoices + 1> fermata{};
     bool any = false;  // some voice has a rest waiting in text
 };
@@ -285,8 +285,13 @@ void write_literal_tex(NoteRun& r) {
 
 void set_position_moves(NoteRun& r) {
     r.beside = voice_shift(r.job.all, r.voice, r.note);
-    r.move_on = r.beside > 0 ? zuvshift_text(r.beside) : "";
-    r.move_back = r.beside > 0 ? zuvshift_text(-r.beside) : "";
+    if (r.beside > 0) {
+        r.move_on = zuvshift_text(r.beside);
+        r.move_back = zuvshift_text(-r.beside);
+    } else {
+        r.move_on.clear();
+        r.move_back.clear();
+    }
 }
 
 // Opens the voice's next beam when it starts here, or resumes a beam continued
@@ -422,7 +427,8 @@ bool write_note_macro(NoteRun& r) {
         if (centred) {
             r.centred.saved[v] = true;
             r.centred.any = true;
-            r.centred.text[v] = note;
+            if (r.centred.text.empty()) r.centred.text.resize(kMaxVoices + 1);
+            r.centred.text[static_cast<std::size_t>(v)] = note;
             r.centred.fermata[v] = btest(a.note_orn[v][j], ornbit::kFermata);
             r.lay.voice_bar_mark[v] = 1;
             r.cursor += static_cast<float>(a.bar_len_cur);
@@ -683,7 +689,7 @@ void write_centred_rests(Job& job, const CentredRests& centred) {
         for (int jv = 1; jv <= a.nvmx[iv]; ++jv) {
             int v = a.ivmx[iv][jv];
             if (!centred.saved[v]) continue;
-            std::string rest = centred.text[v];
+            std::string rest = centred.text[static_cast<std::size_t>(v)];
             if (rest.size() >= 11 && rest[10] != 'p' &&
                 (rest.rfind("\\liftpause", 0) == 0 || rest.rfind("\\liftPAuse", 0) == 0))
                 rest[9] = 'c';
