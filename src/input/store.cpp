@@ -69,11 +69,10 @@ void read10(Job& job, std::string& line, bool& end_flag) {
     getbuf(job, line);
 }
 
-void scan_char(Job& job, Scanner& sc, char& ch) {
-    // A loop, because the line restored after a macro may itself be used up.
+bool scan_next_line(Job& job, Scanner& sc) {
     while (sc.column >= kLineLen) {
         read10(job, sc.line, sc.end_of_input);
-        if (sc.end_of_input) return;
+        if (sc.end_of_input) return false;
         if (job.commac.macro_play_ended) {
             job.commac.macro_play_ended = 0;
             sc.line = job.commac.macro_saved_line;
@@ -89,8 +88,7 @@ void scan_char(Job& job, Scanner& sc, char& ch) {
             }
         }
     }
-    sc.column += 1;
-    ch = col(sc.line, sc.column);
+    return true;
 }
 
 void g1etchar(Job& job, char& ch) { scan_char(job, job.scan1, ch); }

@@ -27,16 +27,25 @@ void read10(Job& job, std::string& line, bool& end_flag);
 // The pass-1 and pass-2 character scanners; ch keeps its value at end of input.
 void g1etchar(Job& job, char& ch);
 void getchar(Job& job, char& ch);
-// Either scanner, chosen by the scanner given.
-void scan_char(Job& job, Scanner& sc, char& ch);
+// Character at 1-based column of a 128-column line.
+inline char col(const std::string& line, int c) { return line[static_cast<std::size_t>(c - 1)]; }
+
+// Fetches the scanner's next line once its line is used up (a loop: the
+// line restored after a macro may itself be used up); false at the end of
+// the input.
+bool scan_next_line(Job& job, Scanner& sc);
+// Either scanner, chosen by the scanner given. Inline: it runs once for
+// every character of the input, twice over.
+inline void scan_char(Job& job, Scanner& sc, char& ch) {
+    if (sc.column >= kLineLen && !scan_next_line(job, sc)) return;
+    sc.column += 1;
+    ch = col(sc.line, sc.column);
+}
 // Reads an unsigned body number whose first character (at sc.column) was read.
 void readnum(Job& job, Scanner& sc, char& ch, float& value);
 // Reads the next header number; lines fetched advance line_counter.
 float readin(Job& job, Scanner& sc, int& line_counter);
 // Reads the meter after "m" (sc.column at the "m"); an unreadable code gives -99.
 void readmeter(Job& job, Scanner& sc, int& num, int& den);
-
-// Character at 1-based column of a 128-column line.
-inline char col(const std::string& line, int c) { return line[static_cast<std::size_t>(c - 1)]; }
 
 }  // namespace zuv
