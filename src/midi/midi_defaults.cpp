@@ -23,14 +23,13 @@ void midi_defaults(Commidi& m) {
 }
 
 void midi_reset_events(Commidi& m) {
-    const std::size_t size = static_cast<std::size_t>(kMidiTrackBytes) + 1;
     for (MidiTrack& t : m.track) {
-        // A buffer that is there already needs clearing only as far as bytes were stored.
+        // A track gets its buffer with its first event (most of the 25 tracks
+        // never get one, and a buffer made for each would cost the memory's
+        // first touch); a buffer that is there already needs clearing only as
+        // far as bytes were stored.
         auto bytes = std::move(t.bytes);
-        if (bytes.size() >= size)
-            std::fill_n(bytes.begin(), std::min(bytes.size(), static_cast<std::size_t>(t.bytes_reached) + 1), 0);
-        else
-            bytes = decltype(bytes)(size);
+        std::fill_n(bytes.begin(), std::min(bytes.size(), static_cast<std::size_t>(t.bytes_reached) + 1), 0);
         t = MidiTrack{};
         t.bytes = std::move(bytes);
         t.seg_start[1] = 1;

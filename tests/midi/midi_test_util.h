@@ -52,6 +52,7 @@ struct MidiJob {
 
     std::vector<int> bytes(int t) const {
         const MidiTrack& tr = track(t);
+        if (tr.imidi == 0) return {};  // a track without events has no buffer
         return std::vector<int>(tr.bytes.begin() + 1, tr.bytes.begin() + 1 + tr.imidi);
     }
 

@@ -47,6 +47,7 @@ TEST(MidiVarlen, EncodesAndReadsBack) {
         EXPECT_EQ(stored, c.file_bytes) << c.value;
 
         MidiTrack& tr = mj.job.commidi.track[0];
+        tr.bytes.assign(stored.size() + 1, 0);
         for (std::size_t k = 0; k < stored.size(); ++k) tr.bytes[k + 1] = static_cast<std::uint8_t>(stored[k]);
         int read_n = 0;
         EXPECT_EQ(igetvarlen(mj.job, 0, 1, read_n), c.value);
@@ -62,6 +63,7 @@ TEST(MidiVarlen, TooLargeValuesStop) {
 
     MidiJob mj2;
     MidiTrack& tr = mj2.job.commidi.track[0];
+    tr.bytes.assign(6, 0);
     for (int k = 1; k <= 5; ++k) tr.bytes[static_cast<std::size_t>(k)] = 0x81;
     EXPECT_THROW(igetvarlen(mj2.job, 0, 1, n), Stop);
     EXPECT_EQ(mj2.io.console_text, " Messup in igetvarlen\n");
