@@ -1,7 +1,9 @@
 // Whole-process times of the zuv program, as a user meets them: each case
 // is a generated score, run again and again in a scratch directory; the
 // table gives the median wall-clock and processor time of one run.
-//   zuv_wallclock [--runs N] [--zuv PATH] [--keep DIR]
+//   zuv_wallclock [--runs N] [--zuv PATH] [--keep DIR] [--empty PATH]
+// The first row times a program that does nothing (linked as zuv is), for
+// the cost of starting any program at that moment.
 // When an ABC typesetter (abcm2ps) is installed, the same music goes
 // through it too, beside zuv; when it is not, its column stays empty.
 #include <algorithm>
@@ -70,19 +72,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Median times of runs; the first run only warms the caches.
-Times measure(const std::vector<std::string>& argv, const fs::path& dir, int runs) {
-    if (!run_once(argv, dir).ok) return {};
-    std::vector<double> wall, cpu;
-    for (int i = 0; i < runs; ++i) {
-        Times t = run_once(argv, dir);
-        if (!t.ok) return {};
-        wall.push_back(t.wall_ms);
-        cpu.push_back(t.cpu_ms);
-    }
-    return {median(wall), median(cpu), true};
-}
-
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return false;
@@ -117,10 +106,12 @@ int main(int argc, char** argv) {
     int runs = 41;
     std::string zuv = ZUV_BINARY;
     std::string keep;
+    std::string empty;  // the program that does nothing, timed first
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--zuv") == 0) zuv = argv[i + 1];
         else if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+        else if (std::strcmp(argv[i], "--empty") == 0) empty = argv[i + 1];
     }
     zuv = fs::absolute(zuv).string();
     const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("zuv-wallclock-" + std::to_string(::getpid()))
@@ -139,22 +130,64 @@ int main(int argc, char** argv) {
         {"1600 bars", "r1600n", 1600, 123, 13, false, false, 2},
         {"-o, 400 bars, 60 systems", "o60", 400, 60, 10, true, true, 20},
     };
-    std::printf("%-26s %12s %12s %14s\n", "case", "wall", "processor", "abcm2ps wall");
-    std::vector<Times> zuv_times;
+#ifdef EMPTY_PROGRAM
+    if (empty.empty()) empty = EMPTY_PROGRAM;
+#endif
+    // Every program to time: the empty one (what starting any program costs
+    // at the moment), then zuv and its peer on each case.
+    struct Timed {
+        std::vector<std::string> argv;
+        int every = 1;  // runs in every n-th round only (long cases)
+        std::vector<double> wall, cpu;
+        bool ok = true;
+    };
+    std::vector<Timed> timed;
+    if (!empty.empty()) timed.push_back({{fs::absolute(empty).string()}, 1, {}, {}, true});
+    std::vector<std::size_t> zuv_slot, peer_slot;
     for (const Case& c : cases) {
         std::ofstream(dir / (c.job + ".zuv"), std::ios::binary) << zuv_bench::reel_score(c.bars, c.systems, c.pages, c.midi);
         std::vector<std::string> args = {zuv};
         if (c.optimise) args.push_back("-o");
         args.push_back(c.job);
-        const Times t = measure(args, dir, std::max(1, runs / c.runs_divisor));
-        zuv_times.push_back(t);
-        Times p;
+        zuv_slot.push_back(timed.size());
+        timed.push_back({args, c.runs_divisor, {}, {}, true});
+        peer_slot.push_back(timed.size());
         if (peer && !c.optimise) {
             std::ofstream(dir / (c.job + ".abc"), std::ios::binary) << zuv_bench::reel_abc(c.bars);
-            p = measure({"abcm2ps", c.job + ".abc", "-O", c.job + ".ps"}, dir, std::max(1, runs / c.runs_divisor));
+            timed.push_back({{"abcm2ps", c.job + ".abc", "-O", c.job + ".ps"}, c.runs_divisor, {}, {}, true});
         }
+    }
+    // The machine's speed drifts from minute to minute: the runs go round
+    // all programs in turn, so that a slow minute falls on every case alike.
+    // Round 0 only warms the caches.
+    for (int round = 0; round <= runs; ++round) {
+        for (Timed& t : timed) {
+            if (!t.ok || (round > 0 && (round - 1) % t.every != 0)) continue;
+            const Times one = run_once(t.argv, dir);
+            t.ok = one.ok;
+            if (round == 0) continue;
+            t.wall.push_back(one.wall_ms);
+            t.cpu.push_back(one.cpu_ms);
+        }
+    }
+    auto result = [&](std::size_t slot) {
+        const Timed& t = timed[slot];
+        return t.ok ? Times{median(t.wall), median(t.cpu), true} : Times{};
+    };
+    std::printf("%-26s %12s %12s %14s\n", "case", "wall", "processor", "abcm2ps wall");
+    if (!empty.empty()) {
+        const Times e = result(0);
+        std::printf("%-26s %12s %12s\n", "empty program", figure(e, e.wall_ms).c_str(), figure(e, e.cpu_ms).c_str());
+    }
+    std::vector<Times> zuv_times;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Times t = result(zuv_slot[i]);
+        zuv_times.push_back(t);
+        const bool has_peer = peer && !c.optimise;
+        const Times p = has_peer ? result(peer_slot[i]) : Times{};
         std::printf("%-26s %12s %12s %14s\n", c.name.c_str(), figure(t, t.wall_ms).c_str(), figure(t, t.cpu_ms).c_str(),
-                    peer && !c.optimise ? figure(p, p.wall_ms).c_str() : "");
+                    has_peer ? figure(p, p.wall_ms).c_str() : "");
     }
     // 1600 bars against 400 bars, with MIDI (cases 4 and 2) and without (5 and 3).
     for (auto [long_case, short_case, what] : {std::tuple{4, 2, "MIDI"}, std::tuple{5, 3, "no MIDI"}}) {
