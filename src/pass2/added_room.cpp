@@ -204,6 +204,12 @@ struct Problem {
     }
 };
 
+// The halving of (lo, hi) has ended when its next share is one already
+// tried: hi (failed), or lo once lo has settled (lo and hi are neighbours
+// as floats). The settling is a function of the share alone, so every step
+// left would change nothing.
+bool halving_ends(float mid, float lo, float hi, bool lo_settled) { return mid == hi || (mid == lo && lo_settled); }
+
 // Where an over-full system's shares are likely to settle, when every
 // entry has one need of its own: below the share whose settling would end,
 // in exact arithmetic, a little above the floor they settle, and above the
@@ -261,7 +267,7 @@ int pick_shares(float lo, float hi, bool lo_settled, int steps_left, const Share
         for (int k = best; k + 1 < node_count; ++k) nodes[k] = nodes[k + 1];
         --node_count;
         float mid = 0.5f * (n.lo + n.hi);
-        if (n.depth >= steps_left || mid == n.hi || (mid == n.lo && n.lo_settled)) continue;  // the halving ends there
+        if (n.depth >= steps_left || halving_ends(mid, n.lo, n.hi, n.lo_settled)) continue;
         share[picked++] = mid;
         int likely = guess.likely(mid);
         float settles = likely > 0 ? 1.0f : (likely < 0 ? 0.0f : 0.5f);
@@ -291,10 +297,8 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
     // Over-full: the largest share of every need that still settles above
     // the floor (found by halving), and at least nothing added.
     r.overfull = true;
-    // The settling is a function of the share alone: once the halving lands
-    // on a share already tried (lo and hi are neighbours as floats), every
-    // step left would try it again and change nothing, and the settling of
-    // lo need not be run again for its measure.
+    // Once the halving ends (halving_ends), the settling of lo need not be
+    // run again for its measure.
     float lo = 0, hi = 1;  // hi: the settling failed there
     float lo_measure = 0;  // where the settling of lo ended
     bool lo_settled = false;
@@ -303,7 +307,7 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
         std::vector<float> points;
         for (int step = 0; step < kHalvings; ++step) {
             float mid = 0.5f * (lo + hi);
-            if (mid == hi || (mid == lo && lo_settled)) break;
+            if (halving_ends(mid, lo, hi, lo_settled)) break;
             float m = 0;
             if (p.settle(mid, floor, m, points)) {
                 lo = mid;
@@ -326,7 +330,7 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
         int done = 0;
         while (done < kHalvings) {
             float mid = 0.5f * (lo + hi);
-            if (mid == hi || (mid == lo && lo_settled)) break;
+            if (halving_ends(mid, lo, hi, lo_settled)) break;
             int picked = pick_shares(lo, hi, lo_settled, kHalvings - done, guess, share, kLanes);
             for (int c = picked; c < kLanes; ++c) share[c] = 0;  // unused lanes
             if (picked <= kLaneCount)
@@ -337,7 +341,7 @@ SettledRoom settle_added_room(const std::vector<AddedRoomEntry>& entries, float 
                 p.settle_own_needs<kLanes>(share, floor, ok, measure);
             while (done < kHalvings) {
                 mid = 0.5f * (lo + hi);
-                if (mid == hi || (mid == lo && lo_settled)) break;
+                if (halving_ends(mid, lo, hi, lo_settled)) break;
                 int c = 0;
                 while (c < picked && share[c] != mid) ++c;
                 if (c == picked) break;  // not settled in this round

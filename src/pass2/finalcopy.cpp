@@ -41,15 +41,11 @@ std::string ask_value_text(float value) {
     return text;
 }
 
-void putast(float value, std::size_t pos, std::string& line) {
-    std::string filled = line.substr(0, pos) + "\\ast{";
-    append_ask_value(filled, value);
-    filled += '}';
-    if (pos + 4 <= line.size()) filled.append(line, pos + 4);
-    line = std::move(filled);
+void putast(float value, std::string& out) {
+    out += "\\ast{";
+    append_ask_value(out, value);
+    out += '}';
 }
-
-void drop_ask(std::size_t pos, std::string& line) { line.erase(pos, dropped_ask_length(line, pos)); }
 
 void addask(Job& job, AskList& list, float time, float space, float extra, float offset, int mode,
             const std::vector<float>& user_times, const std::vector<float>& user_spaces) {
@@ -88,10 +84,19 @@ void addask(Job& job, AskList& list, float time, float space, float extra, float
 
 namespace {
 
+// Drops the trailing blanks of the line that starts at line_start in out,
+// and ends the line.
+void trim_line_end(std::string& out, std::size_t line_start) {
+    std::string_view line(out.data() + line_start, out.size() - line_start);
+    out.resize(line_start + static_cast<std::size_t>(lenstr(line, static_cast<int>(line.size()))));
+    out += "\r\n";
+}
+
 // Appends text without its trailing blanks, and the line end.
 void append_trimmed_line(std::string& out, std::string_view text) {
-    out.append(text.substr(0, static_cast<std::size_t>(lenstr(text, static_cast<int>(text.size())))));
-    out += "\r\n";
+    const std::size_t line_start = out.size();
+    out.append(text);
+    trim_line_end(out, line_start);
 }
 
 // Copies one record of a scratch file without its trailing blanks; false at its end.
@@ -118,6 +123,7 @@ void append_hard_space(std::string& out, std::string_view record, float value) {
 // is 0; then trims the trailing blanks and ends the line.
 void append_filled_line(std::string& out, std::string_view record, const std::vector<float>& values,
                         std::size_t& next) {
+    const std::size_t line_start = out.size();
     std::size_t from = 0, pos = 0;
     while ((pos = record.find("\\ask", pos)) != std::string_view::npos) {
         float v = next < values.size() ? values[next] : 0.0f;
@@ -126,18 +132,13 @@ void append_filled_line(std::string& out, std::string_view record, const std::ve
         if (v == 0) {
             pos += dropped_ask_length(record, pos);
         } else {
-            out += "\\ast{";
-            append_ask_value(out, v);
-            out += '}';
+            putast(v, out);
             pos += 4;
         }
         from = pos;
     }
     out.append(record.substr(from));
-    std::size_t end = out.size();
-    while (end > 0 && out[end - 1] == ' ') --end;
-    out.resize(end);
-    out += "\r\n";
+    trim_line_end(out, line_start);
 }
 
 }  // namespace

@@ -18,11 +18,9 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
 
 // Length of a text without trailing blanks.
 int llen(const std::string& text);
-// Replaces the "\ask" placeholder at pos (0-based) by "\ast{value}".
-void putast(float value, std::size_t pos, std::string& line);
-// Removes the "\ask" placeholder at pos and the blanks written after it: an
-// added-space entry that the system's spacing gives room enough adds nothing.
-void drop_ask(std::size_t pos, std::string& line);
+// What replaces an "\ask" placeholder: "\ast{value}", appended to the line
+// copied so far (the final copy appends the rest of the record after it).
+void putast(float value, std::string& out);
 // The "\ast" value text: 2 decimals in 3, 4 or 5 characters; negative with 1 decimal in 5.
 std::string ask_value_text(float value);
 

@@ -57,6 +57,9 @@ TEST(Putast, ValueForms) {
     EXPECT_EQ(ask_value_text(1.25f), "1.25");
     EXPECT_EQ(ask_value_text(12.0f), "12.00");
     EXPECT_EQ(ask_value_text(-1.5f), " -1.5");
+    std::string line = "\\qu c";
+    putast(0.5f, line);
+    EXPECT_EQ(line, "\\qu c\\ast{.50}");
 }
 
 TEST(Addask, NewSpacesKeepTheLargestPerTimeAndUserSpacesAddToTheLastEntry) {
