@@ -89,6 +89,30 @@ bool cut_to(int fd, off_t length) {
     return true;
 }
 
+// Writes bytes over the plain file open as fd, after its first `written`
+// new bytes: the old bytes beyond them are cut off first, so that the file
+// never holds new bytes followed by old ones. `size` is the file's length;
+// both are kept up to date. On failure (the reason left in errno) the file
+// ends with the new bytes that were written.
+bool write_over(int fd, off_t& written, off_t& size, std::string_view bytes) {
+    const off_t end = written + static_cast<off_t>(bytes.size());
+    bool ok = true;
+    if (size > end) {
+        ok = cut_to(fd, end);
+        if (ok) size = end;
+    }
+    std::size_t done = 0;
+    ok = ok && write_all(fd, bytes, done);
+    written += static_cast<off_t>(done);
+    size = std::max(size, written);
+    if (!ok) {
+        const int reason = errno;
+        if (size > written && cut_to(fd, written)) size = written;
+        errno = reason;
+    }
+    return ok;
+}
+
 // The length of the file open as fd, or -1 when it is not a plain file.
 off_t plain_file_size(int fd) {
     struct stat st {};
@@ -112,21 +136,9 @@ void RealIo::OpenFiles::write_pending(Appending& file) {
         file.pending.clear();
         return;
     }
-    const off_t end = file.written + static_cast<off_t>(file.pending.size());
-    bool ok = true;
-    if (file.size > end) {
-        ok = cut_to(file.fd, end);
-        if (ok) file.size = end;
-    }
-    std::size_t done = 0;
-    ok = ok && write_all(file.fd, file.pending, done);
-    file.written += static_cast<off_t>(done);
-    file.size = std::max(file.size, file.written);
-    if (!ok) {
+    if (!write_over(file.fd, file.written, file.size, file.pending)) {
         file.failed = true;
         file.error = errno_text();
-        // What a failed write leaves is the new bytes that were written.
-        if (file.size > file.written && cut_to(file.fd, file.written)) file.size = file.written;
     }
     file.pending.clear();
 }
@@ -241,16 +253,8 @@ bool RealIo::write_file(const std::string& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) {
         // Written over the old bytes (see OpenFiles); a device or a pipe is simply written to.
-        const off_t old_size = plain_file_size(fd);
-        const off_t length = static_cast<off_t>(bytes.size());
-        bool written = old_size <= length || cut_to(fd, length);
-        std::size_t done = 0;
-        written = written && write_all(fd, bytes, done);
-        if (!written) {
-            const int reason = errno;
-            if (old_size >= 0) cut_to(fd, static_cast<off_t>(done));
-            errno = reason;
-        }
+        off_t size = plain_file_size(fd), new_bytes = 0;
+        bool written = size >= 0 ? write_over(fd, new_bytes, size, bytes) : write_all(fd, bytes);
         if (::close(fd) == 0 && written) return true;
     }
     error_ = errno_text();
