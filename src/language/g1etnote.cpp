@@ -936,15 +936,24 @@ void g1etnote(Job& job, int& block_continues) {
     note_last_read(job);
 }
 
+namespace {
+
+// The counts, time and bar-rest mark of voice v, without its note tables.
+void clear_voice_counts1(Job& job, int v) {
+    job.a1ll.nn[v] = 0;
+    job.a1ll.voice_time[v] = 0;
+    job.c1omget.last_was_bar_rest[v] = false;
+}
+
+}  // namespace
+
 void clear_voice1(Job& job, int v) {
     A1ll& a = job.a1ll;
-    a.nn[v] = 0;
-    a.voice_time[v] = 0;
+    clear_voice_counts1(job, v);
     a.note_dur[v].fill(0);
     a.note_is_rest[v].fill(false);
     a.pass1_flags[v].fill(0);
     a.block_note_count[v].fill(0);
-    job.c1omget.last_was_bar_rest[v] = false;
     a.voices_in_use = std::max(a.voices_in_use, v);
 }
 
@@ -954,13 +963,10 @@ void clear_voices1(Job& job) {
     // voice gets notes only after clear_voice1, or as voice 1 of a block.
     int written = std::max(a.voices_in_use, 1);
     for (int v = 1; v <= kMaxVoices; ++v) {
-        if (v <= written) {
+        if (v <= written)
             clear_voice1(job, v);
-            continue;
-        }
-        a.nn[v] = 0;
-        a.voice_time[v] = 0;
-        job.c1omget.last_was_bar_rest[v] = false;
+        else
+            clear_voice_counts1(job, v);
     }
     a.voices_in_use = 1;
 }
