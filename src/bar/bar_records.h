@@ -125,6 +125,7 @@ struct BarAssembly {
     std::vector<BarEndGrace> bar_end_graces;         // grace groups to draw before the next bar line
     AskList asks;                                    // `comas1`: the bar's additional-space list
     std::vector<BarRoomEntry> room_entries;          // what each of its entries makes room for
+    SpareNeeds spare_needs;                          // need tables of earlier bars' entries (room only)
     OneBased<int, kMaxVoices> ask_next{};      // each voice's next entry still to write
 };
 

@@ -240,6 +240,7 @@ void room_in_front(Job& job, BarLayout& lay) {
     b.asks.space.clear();
     b.asks.extra.clear();
     b.asks.space_sum = b.asks.extra_sum = 0;
+    for (BarRoomEntry& entry : b.room_entries) b.spare_needs.give(std::move(entry.needs));
     b.room_entries.clear();
     b.ask_next.fill(0);
     float head = job.p2bar.notehead_width_pt;
@@ -325,6 +326,7 @@ void room_in_front(Job& job, BarLayout& lay) {
         BarRoomEntry entry;
         entry.segment = g.segment;
         entry.time = g.time;
+        entry.needs = b.spare_needs.take();
         for (std::size_t k = g.first; k < g.end; ++k) {
             const Need& need = needs[k];
             float margin = need.bare && !sys.crowded ? kBareHeadMargin : kRoomMargin;
@@ -333,7 +335,10 @@ void room_in_front(Job& job, BarLayout& lay) {
             else if (need.bare && need.avail_units > 0)
                 sys.least_measure = std::max(sys.least_measure, need.needed_pt / need.avail_units);
         }
-        if (entry.needs.empty()) continue;
+        if (entry.needs.empty()) {
+            b.spare_needs.give(std::move(entry.needs));
+            continue;
+        }
         // The room it takes at the spacing pass 1 foresaw, after the room of
         // the entries since the note before.
         float room = 0;
@@ -351,7 +356,7 @@ void room_in_front(Job& job, BarLayout& lay) {
     // The system keeps the bar's entries, in time order, for its end.
     for (BarRoomEntry& entry : b.room_entries) {
         entry.system_entry = static_cast<int>(sys.entries.size());
-        sys.entries.push_back(AddedRoomEntry{job.p2drv.bar_counter, entry.time, 0, entry.needs});
+        sys.add(job.p2drv.bar_counter, entry.time, entry.needs);
     }
 }
 

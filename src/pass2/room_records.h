@@ -3,6 +3,7 @@
 // copy writes into the "\ask" and "\xardspace" placeholders.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 namespace zuv {
@@ -25,6 +26,26 @@ struct AddedRoomEntry {
     std::vector<RoomNeed> needs;
 };
 
+// Emptied need tables kept for their room: entries are made and dropped in
+// every bar and every system, and a table taken from here needs no new
+// memory once the first ones have grown.
+struct SpareNeeds {
+    std::vector<std::vector<RoomNeed>> tables;
+
+    // An empty table (with the room of one given back, when there is one).
+    std::vector<RoomNeed> take() {
+        if (tables.empty()) return {};
+        std::vector<RoomNeed> t = std::move(tables.back());
+        tables.pop_back();
+        return t;
+    }
+    void give(std::vector<RoomNeed>&& t) {
+        if (t.capacity() == 0) return;
+        t.clear();
+        tables.push_back(std::move(t));
+    }
+};
+
 // The system's entries, and for every "\ask" placeholder written so far
 // (in order) the entry it belongs to.
 struct SystemRoom {
@@ -34,6 +55,27 @@ struct SystemRoom {
     // got no entry still have their room.
     float least_measure = 0;
     bool crowded = false;  // some note lacks room at pass 1's spacing
+    SpareNeeds spare;      // need tables of earlier systems' entries (room only, no content)
+
+    // Adds an entry whose needs are a copy of `needs`.
+    void add(int bar, float time, const std::vector<RoomNeed>& needs) {
+        entries.push_back(AddedRoomEntry{bar, time, 0, spare.take()});
+        entries.back().needs.assign(needs.begin(), needs.end());
+    }
+    // Empties the room for the next system as a fresh one, keeping the
+    // tables' memory.
+    void clear() {
+        for (AddedRoomEntry& e : entries) spare.give(std::move(e.needs));
+        std::vector<AddedRoomEntry> kept_entries = std::move(entries);
+        std::vector<int> kept_placeholders = std::move(placeholders);
+        SpareNeeds kept_spare = std::move(spare);
+        *this = SystemRoom{};
+        kept_entries.clear();
+        kept_placeholders.clear();
+        entries = std::move(kept_entries);
+        placeholders = std::move(kept_placeholders);
+        spare = std::move(kept_spare);
+    }
 };
 
 // Values known only at the end of the piece.

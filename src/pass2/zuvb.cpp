@@ -74,7 +74,7 @@ void end_system(Job& job, Pass2Driver& d, float width, SystemMeasures& measures,
         job.final_spaces.hard_spaces.push_back(std::max(0.0f, points - measure * units_replaced));
     d.fixed_space_pt = 0;
     d.fixed_space_units = 0;
-    d.room = SystemRoom{};
+    d.room.clear();
     d.start_spaces.clear();
 }
 

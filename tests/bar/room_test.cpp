@@ -124,6 +124,23 @@ TEST(RoomInFront, AnAccidentalThatLacksRoomGetsAnEntryAtItsTime) {
     EXPECT_FLOAT_EQ(bar.b.job.barasm.asks.time[2], 12);
 }
 
+TEST(RoomInFront, TheNextBarsEntriesHoldOnlyTheirOwnNeeds) {
+    // The need tables of a bar's entries are used again by the next bar's.
+    SixteenthBar bar({0, 0, 0, 2, 0, 0, 0, 0}, 8);
+    std::vector<std::size_t> sizes;
+    for (const BarRoomEntry& e : bar.entries()) sizes.push_back(e.needs.size());
+    const float first_need = bar.entries()[2].needs[0].needed_pt;
+    room_in_front(bar.b.job, bar.b.bar);
+    ASSERT_EQ(bar.entries().size(), sizes.size());
+    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(bar.entries()[k].needs.size(), sizes[k]) << k;
+    EXPECT_FLOAT_EQ(bar.entries()[2].needs[0].needed_pt, first_need);
+    // The system has both bars' entries, each with its own needs.
+    const SystemRoom& sys = bar.b.job.p2drv.room;
+    ASSERT_EQ(sys.entries.size(), 2 * sizes.size());
+    for (std::size_t k = 0; k < sys.entries.size(); ++k)
+        EXPECT_EQ(sys.entries[k].needs.size(), sizes[k % sizes.size()]) << k;
+}
+
 TEST(RoomInFront, NotesWithRoomToSpareGetNoEntry) {
     SixteenthBar bar({0, 0, 0, 2, 0, 0, 0, 0}, 20);
     EXPECT_TRUE(bar.entries().empty());

@@ -32,6 +32,31 @@ TEST(SettleAddedRoom, NeedsMetByTheSpacingAddNothing) {
     EXPECT_FLOAT_EQ(r.points[0], 0);
 }
 
+TEST(SystemRoom, AClearedRoomStartsAsAFreshOne) {
+    // Clearing keeps the entries' tables for the next system's entries.
+    SystemRoom room;
+    room.add(1, 4, {{10, 1, 0}, {12, 2, -1}});
+    room.add(2, 8, {{14, 3, 4}});
+    room.placeholders = {0, 1, 1};
+    room.least_measure = 3;
+    room.crowded = true;
+    room.clear();
+    EXPECT_TRUE(room.entries.empty());
+    EXPECT_TRUE(room.placeholders.empty());
+    EXPECT_FLOAT_EQ(room.least_measure, 0);
+    EXPECT_FALSE(room.crowded);
+    room.add(3, 2, {{5, 6, 1}});
+    ASSERT_EQ(room.entries.size(), 1u);
+    const AddedRoomEntry& e = room.entries[0];
+    EXPECT_EQ(e.bar, 3);
+    EXPECT_FLOAT_EQ(e.time, 2);
+    EXPECT_FLOAT_EQ(e.extra, 0);
+    ASSERT_EQ(e.needs.size(), 1u);
+    EXPECT_FLOAT_EQ(e.needs[0].needed_pt, 5);
+    EXPECT_FLOAT_EQ(e.needs[0].avail_units, 6);
+    EXPECT_FLOAT_EQ(e.needs[0].from_time, 1);
+}
+
 TEST(SettleAddedRoom, RoomAddedBetweenANoteAndTheOneBeforeCountsForIt) {
     // Entry 1 at time 4 adds 10 points; the note at 8 whose note before
     // started at 0 has them already; one whose note before started at 4 not.
