@@ -737,7 +737,9 @@ void make2bar(Job& job, BarLayout& lay) {
     start_bar_arpeggios(job);
     arrange_voices(job, lay);
     room_in_front(job, lay);
-    OutLine line;
+    // The bar's output line keeps its memory from bar to bar.
+    OutLine& line = job.barasm.line;
+    line.text.clear();
     line.text.reserve(128);  // a line of 72 characters and a piece that passes them, without regrowing
     for (int s = 1; s <= job.comnsp.seg_count; ++s) write_segment(job, lay, s, line, centred);
     keep_bar_end_graces(job, lay);

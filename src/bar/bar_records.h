@@ -3,12 +3,14 @@
 // bar, and the state the bar assembly carries from one bar to the next.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/limits.h"
 #include "common/one_based.h"
 #include "pass2/room_records.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -127,6 +129,9 @@ struct BarAssembly {
     std::vector<BarRoomEntry> room_entries;          // what each of its entries makes room for
     SpareNeeds spare_needs;                          // need tables of earlier bars' entries (room only)
     OneBased<int, kMaxVoices> ask_next{};      // each voice's next entry still to write
+    // Room kept from bar to bar (what they hold is the bar's own).
+    OutLine line;                                          // the bar's output line (make2bar)
+    std::vector<std::uint64_t> excluded_positions;         // beam positions forced beams take (make1bar)
 };
 
 }  // namespace zuv

@@ -676,7 +676,8 @@ void make1bar(Job& job, BarLayout& bar) {
             a.iv = iv;
             a.ivx = v;
             bar.beam_count[v] = 0;
-            std::vector<GroupPositions> excluded(static_cast<std::size_t>(bar.beam_groups + 1));
+            std::vector<GroupPositions>& excluded = job.barasm.excluded_positions;
+            excluded.assign(static_cast<std::size_t>(bar.beam_groups + 1), 0);
             if (a.bar_note_count[v] <= 0) continue;
             place_forced_beams(job, bar, v, excluded);
             findbeam(job, bar, excluded);

@@ -52,7 +52,10 @@ void getbuf(Job& job, std::string& field) {
         return;
     }
     int len = s.store_line_len[k];
-    field = padded(std::string_view(s.store_text).substr(static_cast<std::size_t>(s.store_pos), static_cast<std::size_t>(len)), n);
+    // Blank-padded or cut to the field's length, in the field's own memory.
+    std::string_view text = std::string_view(s.store_text).substr(static_cast<std::size_t>(s.store_pos), static_cast<std::size_t>(len));
+    field.assign(text.substr(0, std::min(text.size(), n)));
+    field.resize(n, ' ');
     s.store_pos += len;
     s.store_line_next += 1;
 }

@@ -52,7 +52,11 @@ struct Problem {
     mutable std::vector<float> sum_before;  // sum of points[0..i)
 
     Problem(const std::vector<AddedRoomEntry>& e, float free, float u) : count(e.size()), free_pt(free), units(u) {
+        // Mostly one need per entry: room for that many at once.
         need_begin.reserve(count + 1);
+        needed.reserve(count);
+        avail.reserve(count);
+        first_between.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             need_begin.push_back(needed.size());
             for (const RoomNeed& n : e[i].needs) {

@@ -131,6 +131,23 @@ struct KindCase {
     char kind;
     char dir;
 };
+TEST(Grouping, AForcedBeamTakesPositionsOfItsOwnVoiceOnly) {
+    // Staff 1 has a triplet (a forced beam) where staff 2 has plain eighths:
+    // staff 2 beams them as if alone.
+    BarJob b(2);
+    b.note(1, 0, 30);
+    b.note(1, 0, 30);
+    b.note(1, 16, 30);
+    b.note(1, 16, 30);
+    b.note(1, 32, 30);
+    b.end_bar(1);
+    for (int i = 0; i < 8; ++i) b.note(2, 8, 30);
+    b.end_bar(2);
+    make1bar(b.job, b.bar);
+    EXPECT_EQ(beams_of(b, 1), (std::vector<Beam>{{1, 3, 'u'}}));
+    EXPECT_EQ(beams_of(b, 2), (std::vector<Beam>{{1, 4, 'u'}, {5, 8, 'u'}}));
+}
+
 class ForcedKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ForcedKind, KindDecidesTheDirection) {
