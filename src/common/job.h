@@ -30,6 +30,7 @@
 #include "pass1/layout.h"
 #include "pass2/driver_records.h"
 #include "pass2/pass2_state.h"
+#include "texout/text_stream.h"
 
 namespace zuv {
 
@@ -160,7 +161,7 @@ struct Job {
     /// Widths of the "\xardspace" and "\ask" placeholders: written by zuvb at system ends, read by askfig.
     FinalSpaces final_spaces;
     /// Unit 11, the TeX text stream: written through texout/sink, turned into <job>.tex by askfig.
-    ScratchFile tex_stream;
+    TextStream tex_stream;
     /// Unit 14, the figured-bass definitions ("\fixdrop"): written by zuvb, read by askfig.
     ScratchFile unit14;
     /// Unit 16, type-2 literal TeX lines: written by the reader, put in at "\readmod" by askfig.

@@ -144,24 +144,24 @@ void append_filled_line(std::string& out, std::string_view record, const std::ve
 }  // namespace
 
 void askfig(Job& job, const std::string& path, const std::string& job_name, bool has_figures, bool has_preamble) {
-    ScratchFile& body = job.tex_stream;
-    const std::vector<std::string>& records = body.records();
+    const TextStream& body = job.tex_stream;
     const FinalSpaces& spaces = job.final_spaces;
     // Room for the body, its line ends and the filled placeholders.
-    std::size_t size = 0;
-    for (const std::string& r : records) size += r.size() + 2;
     std::string out;
-    out.reserve(size + 8 * spaces.ask_values.size() + 4096);
+    out.reserve(body.text_size() + 2 * body.size() + 8 * spaces.ask_values.size() + 4096);
 
     std::string record;
-    body.rewind();
-    for (int i = 0; i < 5; ++i) moveln(body, record, out);
+    std::size_t next_line = 0;  // of the body
+    auto copy_body_line = [&] {
+        if (next_line < body.size()) append_trimmed_line(out, body.line(next_line++));
+    };
+    for (int i = 0; i < 5; ++i) copy_body_line();
     if (has_preamble) {
         job.unit17.rewind();
         while (moveln(job.unit17, record, out)) {
         }
     }
-    for (int i = 0; i < 2; ++i) moveln(body, record, out);
+    for (int i = 0; i < 2; ++i) copy_body_line();
     if (job.p2bar.uses_musixpoi) out += "\\input musixpoi\r\n";
     if (job.p2bar.uses_musixbbm) out += "\\input musixbbm\r\n";
     if (has_figures) {
@@ -172,8 +172,8 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
 
     std::size_t next_hard = 0, next_ask = 0;
     bool literal_pending = !job.unit16.empty();
-    for (std::size_t k = body.position(); k < records.size(); ++k) {
-        const std::string& r = records[k];
+    for (std::size_t k = next_line; k < body.size(); ++k) {
+        const std::string_view r = body.line(k);
         const std::size_t line_start = out.size();
         if (r.rfind("\\xard", 0) == 0) {
             float v = next_hard < spaces.hard_spaces.size() ? spaces.hard_spaces[next_hard] : 0.0f;

@@ -21,14 +21,14 @@ std::string TexPieces::joined() const {
     return all;
 }
 
-void texline(Job& job, std::string line) {
-    if (writes_tex(job)) job.tex_stream.write(std::move(line));
+void texline(Job& job, std::string_view line) {
+    if (writes_tex(job)) job.tex_stream.write(line);
 }
 
 namespace {
 
-// Writes the line being built, followed by "%". The record is a copy of just
-// its size: the line keeps its memory for the next one.
+// Writes the line being built, followed by "%" (the line keeps its memory
+// for the next one).
 void write_built_line(Job& job, OutLine& line) {
     line.text.push_back('%');
     job.tex_stream.write(line.text);
@@ -53,7 +53,7 @@ void end_line(Job& job, OutLine& line) {
 }
 
 bool backfill(Job& job, std::string_view find, std::string_view replacement) {
-    return !writes_tex(job) || backfill(job.tex_stream, find, replacement);
+    return !writes_tex(job) || job.tex_stream.replace_last(find, replacement);
 }
 
 bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement) {

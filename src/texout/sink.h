@@ -43,7 +43,7 @@ struct TexPieces {
 bool writes_tex(const Job& job);
 
 // Writes one line of the TeX text stream, as given.
-void texline(Job& job, std::string line);
+void texline(Job& job, std::string_view line);
 
 // Appends text; a line that would pass 72 characters is written first
 // (followed by "%") and the text starts a new line.

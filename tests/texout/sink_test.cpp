@@ -89,5 +89,23 @@ TEST(Backfill, ReplacesInTheNearestEarlierRecord) {
     EXPECT_FALSE(backfill(f, "cresc4{   }", "cresc4{-4}"));
 }
 
+TEST(Backfill, TheStreamsLinesAfterTheFilledOneStayWhole) {
+    MemoryIo io;
+    Job job(io);
+    job.comlast.is_last_pass = true;
+    texline(job, "\\Icresc2{   }1.2%");
+    texline(job, "\\Icresc3{   }1.2\\Icresc2{   }.0%");
+    texline(job, "\\en%");
+    texline(job, "{   }");
+    // The last line holding it, not text that only reaches across a line end.
+    EXPECT_TRUE(backfill(job, "cresc2{   }", "cresc2{-4}"));
+    EXPECT_TRUE(backfill(job, "cresc3{   }", "cresc3{-12.5}"));
+    EXPECT_FALSE(backfill(job, "%\\en", "x"));
+    EXPECT_EQ(job.tex_stream.records(), (std::vector<std::string>{"\\Icresc2{   }1.2%",
+                                                                  "\\Icresc3{-12.5}1.2\\Icresc2{-4}.0%",
+                                                                  "\\en%", "{   }"}));
+    EXPECT_EQ(job.tex_stream.line(2), "\\en%");
+}
+
 }  // namespace
 }  // namespace zuv
