@@ -105,13 +105,33 @@ struct Problem {
         return sum;
     }
 
+    // room_at's sum alone, when every entry has one need of its own (the
+    // same arithmetic, without storing the rooms). At share 1 the need is
+    // taken as it is: x * 1 is x, bit for bit.
+    float sum_at(float m, float scale) const {
+        float sum = 0;
+        if (scale == 1.0f) {
+            for (std::size_t e = 0; e < count; ++e) {
+                float given = avail[e] * m + sum - sum;
+                sum = sum + std::max(0.0f, needed[e] - given);
+            }
+            return sum;
+        }
+        for (std::size_t e = 0; e < count; ++e) {
+            float given = avail[e] * m + sum - sum;
+            sum = sum + std::max(0.0f, scale * needed[e] - given);
+        }
+        return sum;
+    }
+
     // Follows the measure down from the unchanged one until the added room
     // it needs and the room the line leaves agree; false when it falls below
     // `floor`.
     bool settle(float scale, float floor, float& m, std::vector<float>& points) const {
         m = free_pt / units;
         for (int step = 0; step < 400; ++step) {
-            float next = (free_pt - room_at(m, scale, points)) / units;
+            float rooms = own_needs_only ? sum_at(m, scale) : room_at(m, scale, points);
+            float next = (free_pt - rooms) / units;
             if (next < floor) return false;
             bool done = std::fabs(next - m) <= 1e-5f * m;
             m = next;
