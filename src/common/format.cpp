@@ -1,5 +1,6 @@
 #include "common/format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -29,9 +30,12 @@ std::string right_align(std::string_view text, int w) {
 // integer with exact ties to even, as printf rounds the exact binary value.
 // The digits are written backwards so that they end at `end` (at most 20
 // characters); returns their first character, or nullptr outside that range.
+constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
+
+char* write_fixed(std::uint64_t q, int d, char* end);
+
 char* fixed_digits(double v, int d, char* end) {
-    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
     if (!(v >= 0 && v < 1e9) || d < 0 || d > 9) return nullptr;
     // v = m / 2^shift, read from the bits: the significand with its hidden
     // bit, and the exponent (subnormals have neither hidden bit nor bias 1075).
@@ -40,8 +44,21 @@ char* fixed_digits(double v, int d, char* end) {
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
     const int shift = biased == 0 ? 1074 : 1075 - biased;  // shift >= 23 because v < 2^30
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[d];  // < 2^83
     std::uint64_t q = 0;
+    if (d <= 3) {
+        // m * 10^d < 2^63: the same rounding in 64 bits. From a shift of 64
+        // on, half of 2^shift passes the scaled value, which rounds to 0.
+        const std::uint64_t scaled = m * kPow10[d];
+        if (shift < 64) {
+            const std::uint64_t whole = scaled >> shift;
+            const std::uint64_t rest = scaled - (whole << shift);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            q = whole;
+            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+        }
+        return write_fixed(q, d, end);
+    }
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[d];  // < 2^83
     if (shift < 128) {
         const unsigned __int128 whole = scaled >> shift;
         const unsigned __int128 rest = scaled - (whole << shift);
@@ -49,6 +66,11 @@ char* fixed_digits(double v, int d, char* end) {
         q = static_cast<std::uint64_t>(whole);
         if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }
+    return write_fixed(q, d, end);
+}
+
+// The digits of q / 10^d with d decimals, written backwards to end at `end`.
+char* write_fixed(std::uint64_t q, int d, char* end) {
     std::uint64_t int_part = q / kPow10[d], frac_part = q % kPow10[d];
     char* p = end;
     for (int k = 0; k < d; ++k) {
@@ -220,6 +242,30 @@ std::string fmt_e(double v, int w, int d) {
 std::string fmt_1pe(double v, int w, int d) {
     if (!std::isfinite(v)) return non_finite(v, w);
     if (d < 0) return stars(w);
+    // The common case in a stack buffer: "-m.mmm" from to_chars's "%e" text,
+    // the point kept when no decimal follows, and the exponent part.
+    constexpr int kMaxDigits = 30;
+    if (d <= kMaxDigits) {
+        char buf[kMaxDigits + 16];
+        char* begin = buf;
+        if (std::signbit(v)) *begin++ = '-';
+        auto [end, ec] = std::to_chars(begin, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, d);
+        char* e = std::find(begin, end, 'e');
+        if (ec == std::errc{} && e != end) {
+            int exponent = 0;  // to_chars writes its sign and at least two digits
+            for (const char* q = e + 2; q < end; ++q) exponent = exponent * 10 + (*q - '0');
+            if (e[1] == '-') exponent = -exponent;
+            char* text_end = e;
+            if (d == 0) *text_end++ = '.';
+            const std::string exp = exponent_text(exponent);
+            const auto n = static_cast<std::size_t>(text_end - buf) + exp.size();
+            if (w < 0 || n > static_cast<std::size_t>(w)) return stars(w);
+            std::string out(static_cast<std::size_t>(w) - n, ' ');
+            out.append(buf, text_end);
+            out += exp;
+            return out;
+        }
+    }
     std::string mantissa;
     int exponent = 0;
     split_e(print_value(Style::scientific, true, d, std::fabs(v)), mantissa, exponent);

@@ -59,6 +59,13 @@ TEST(Format, FwdRoundsTheExactValueAndDropsTheZeroOnlyWhenShort) {
         {f(9.95f), 4, 1, " 9.9"},
         {f(99.95f), 4, 1, "99.9"},
         {f(1.0005f), 6, 3, " 1.000"},
+        // Small values where three decimals round up or down to zero (1.5 * 2^-11, 2^-11, 5 * 2^-13), and ties.
+        {0.000732421875, 5, 3, "0.001"},
+        {0.00048828125, 5, 3, "0.000"},
+        {0.0006103515625, 5, 3, "0.001"},
+        {0.0625, 5, 3, "0.062"},
+        {0.1875, 5, 3, "0.188"},
+        {1e-300, 5, 3, "0.000"},
         // The zero before the point.
         {f(0.5f), 3, 1, "0.5"},
         {f(0.5f), 2, 1, ".5"},
