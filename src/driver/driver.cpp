@@ -252,6 +252,11 @@ int run_zuv(Io& io, const std::vector<std::string>& args) {
     return run_job(home.job(), args);
 }
 
+int run_zuv_then_exit(Io& io, const std::vector<std::string>& args) {
+    JobHome home(io, JobHome::AtEnd::leave_to_exit);
+    return run_job(home.job(), args);
+}
+
 int run_zuv(Io& io, const std::vector<std::string>& args, TrialMemoUse memo) {
     JobHome home(io);
     home.job().trial_memo = memo;
