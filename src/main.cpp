@@ -9,5 +9,5 @@
 int main(int argc, char** argv) {
     zuv::RealIo io;
     std::vector<std::string> args(argv + 1, argv + argc);
-    return zuv::run_zuv(io, args);
+    return zuv::run_zuv_then_exit(io, args);
 }

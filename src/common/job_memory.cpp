@@ -52,7 +52,7 @@ void* huge_pages(std::size_t bytes) {
 
 }  // namespace
 
-JobHome::JobHome(Io& io) {
+JobHome::JobHome(Io& io, AtEnd at_end) : at_end_(at_end) {
 #if ZUV_JOB_IN_PAGES
     mapped_len_ = round_up(sizeof(Job), kHugePage);
     mapped_ = huge_pages(sizeof(Job));
@@ -69,6 +69,7 @@ JobHome::~JobHome() {
         delete job_;
         return;
     }
+    if (at_end_ == AtEnd::leave_to_exit) return;
     job_->~Job();
 #if ZUV_JOB_IN_PAGES
     ::munmap(mapped_, mapped_len_);

@@ -12,7 +12,6 @@
 #include "driver/optimiser.h"
 #include "driver/outputs.h"
 #include "input/store.h"
-#include "midi/midi_defaults.h"
 #include "midi/writer.h"
 #include "musicxml/musicxml.h"
 #include "pass1/zuva.h"
@@ -116,7 +115,7 @@ bool help_or_version(Job& job, const std::vector<std::string>& args) {
 int run(Job& job, const std::vector<std::string>& all_args) {
     if (help_or_version(job, all_args)) return 0;
     std::vector<std::string> args = take_musicxml_option(job, all_args);
-    midi_defaults(job.commidi);
+    // The Job is fresh: its commidi holds the MIDI start-up defaults.
     job.commidi.version = job.version;
 
     std::string given = job_name_from_args(job, args);
@@ -202,7 +201,10 @@ void load_store(Job& job, const std::string& contents) {
     s.store_pos = 0;
     s.store_line_next = 1;
     s.store_text.clear();
-    s.store_text.reserve(kMaxStoreChars);
+    // The stored lines are never longer than the file's (trailing blanks,
+    // carriage returns and comment lines are dropped); include files make
+    // the text grow later.
+    s.store_text.reserve(contents.size());
     s.include_names.clear();
     int file_line = 0;  // the record's number in the file, comment lines counted
     std::size_t pos = 0;
@@ -247,6 +249,11 @@ void load_store(Job& job, const std::string& contents) {
 
 int run_zuv(Io& io, const std::vector<std::string>& args) {
     JobHome home(io);
+    return run_job(home.job(), args);
+}
+
+int run_zuv_then_exit(Io& io, const std::vector<std::string>& args) {
+    JobHome home(io, JobHome::AtEnd::leave_to_exit);
     return run_job(home.job(), args);
 }
 

@@ -6,31 +6,31 @@
 
 namespace zuv {
 
-void midi_defaults(Commidi& m) {
-    reset_record(m);
+// The defaults are set where the record is built, so that a fresh Job
+// holds them without a second pass over the tables.
+Commidi::Commidi() {
     for (int i = 1; i <= kMaxStaves; ++i) {
-        m.staff_program[i] = 6;
-        m.staff_velocity[i] = 127;
-        m.staff_balance[i] = 64;
-        m.staff_transpose[i] = 0;
-        m.staff_two_voices[i] = 0;
+        staff_program[i] = 6;
+        staff_velocity[i] = 127;
+        staff_balance[i] = 64;
     }
-    for (int t = 0; t < kMidiTrackSlots; ++t) {
-        m.track_velocity[t] = 127;
-        m.track_balance[t] = 64;
-    }
-    midi_reset_events(m);
+    track_velocity.fill(127);
+    track_balance.fill(64);
+    for (MidiTrack& t : track) t.seg_start[1] = 1;
 }
+
+void midi_defaults(Commidi& m) { reset_record(m); }
 
 void midi_reset_events(Commidi& m) {
     for (MidiTrack& t : m.track) {
         // A track gets its buffer with its first event (most of the 25 tracks
         // never get one, and a buffer made for each would cost the memory's
         // first touch); a buffer that is there already needs clearing only as
-        // far as bytes were stored.
+        // far as bytes were stored. The rest of the track is built afresh
+        // where it lies.
         auto bytes = std::move(t.bytes);
         std::fill_n(bytes.begin(), std::min(bytes.size(), static_cast<std::size_t>(t.bytes_reached) + 1), 0);
-        t = MidiTrack{};
+        reset_record(t);
         t.bytes = std::move(bytes);
         t.seg_start[1] = 1;
     }

@@ -7,7 +7,8 @@
 namespace zuv {
 
 // The start-up defaults: MIDI off, gap 10, every staff program 6, velocity 127,
-// balance 64, transposition 0, no second voice.
+// balance 64, transposition 0, no second voice; no events. A record just
+// built holds them already.
 void midi_defaults(Commidi& m);
 
 // Empties the tracks and resets the clocks, macros and per-track note state:

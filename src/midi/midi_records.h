@@ -82,8 +82,11 @@ struct MidiTrack {
 // Shared record `commidi`: the MIDI settings of the run (the MIDI commands
 // set them as pass 2 reads them; pass 1 only checks them) and the events
 // that pass 2 collects track by track while it writes the bars; the MIDI
-// writer turns them into <job>.mid.
+// writer turns them into <job>.mid. Built, it holds the start-up defaults
+// and no events (see midi_defaults).
 struct Commidi {
+    Commidi();
+
     int midi_on = 0;        // the input holds MIDI commands
     int midi_gap = 10;      // ticks between a note's end and the next note
     // Per staff (1..24): stored values (program and velocity and balance as entered - 1).

@@ -405,7 +405,7 @@ TEST(Symbols1, MidiCommandTurnsMidiOnInPassOne) {
     at_block_start(run.job);
     run.call(1);
     EXPECT_EQ(run.job.commidi.midi_on, 1);
-    EXPECT_EQ(run.job.commidi.staff_velocity[1], 0);  // pass 1 only checks
+    EXPECT_EQ(run.job.commidi.staff_velocity[1], 127);  // pass 1 only checks: the default stays
 }
 
 TEST(Symbols1, MidiCommandInPassTwoRecordsStaffSettings) {
