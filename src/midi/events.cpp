@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <vector>
 
 #include "bar/beamgroup.h"
@@ -20,22 +19,48 @@ namespace {
 // The pitch byte of a time filler's note-off: no note of the input sounds this low.
 constexpr int kFillerPitch = 0;
 
-int ticks_of(float dur64) { return static_cast<int>(std::lround(dur64 * static_cast<float>(kTicksPer64th))); }
+// The ticks of dur64 64th notes, rounded half away from zero as std::lround
+// rounds. Below 2^23 a float's whole part and fraction are exact, so the
+// rounding is done here without the library call; other values go to lround.
+int ticks_of(float dur64) {
+    float x = dur64 * static_cast<float>(kTicksPer64th);
+    if (!(std::fabs(x) < 8388608.0f)) return static_cast<int>(std::lround(x));
+    int whole = static_cast<int>(x);
+    float fraction = x - static_cast<float>(whole);
+    if (fraction >= 0.5f) return whole + 1;
+    if (fraction <= -0.5f) return whole - 1;
+    return whole;
+}
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
 
-// Appends n bytes to track t. A track's buffer starts with room for
-// kMidiTrackBytes and grows as a long piece needs: a MIDI track may be far
-// longer, and no event is dropped.
-void put_bytes(Job& job, int t, const std::uint8_t* bytes, int n) {
-    MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
-    std::size_t last = static_cast<std::size_t>(tr.imidi) + static_cast<std::size_t>(n);
+// Makes track t's buffer hold position `last`. A track's buffer starts with
+// room for kMidiTrackBytes and grows as a long piece needs: a MIDI track may
+// be far longer, and no event is dropped.
+[[gnu::noinline]] void grow_track(MidiTrack& tr, std::size_t last) {
     while (tr.bytes.size() <= last)
         tr.bytes.resize(std::max(2 * tr.bytes.size(), static_cast<std::size_t>(kMidiTrackBytes) + 1), 0);
-    std::copy(bytes, bytes + n, tr.bytes.begin() + tr.imidi + 1);
+}
+
+// Room for n more bytes in track tr: the place of its first one.
+std::uint8_t* room_for(MidiTrack& tr, int n) {
+    std::size_t last = static_cast<std::size_t>(tr.imidi) + static_cast<std::size_t>(n);
+    if (tr.bytes.size() <= last) grow_track(tr, last);
+    return tr.bytes.data() + tr.imidi + 1;
+}
+
+// The n bytes placed by room_for count as stored.
+void stored(MidiTrack& tr, int n) {
     tr.imidi += n;
     tr.bytes_reached = std::max(tr.bytes_reached, tr.imidi);
+}
+
+// Appends n bytes to track t.
+void put_bytes(Job& job, int t, const std::uint8_t* bytes, int n) {
+    MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
+    std::copy(bytes, bytes + n, room_for(tr, n));
+    stored(tr, n);
 }
 
 void put_byte(Job& job, int t, int byte) {
@@ -44,8 +69,12 @@ void put_byte(Job& job, int t, int byte) {
 }
 
 // The variable-length quantity, most significant byte first, into out;
-// returns its length (at most 4).
+// returns its length (at most 4). A value under 128 is its own single byte.
 int varlen_bytes(Job& job, int value, std::uint8_t* out) {
+    if (value >= 0 && value < 0x80) {
+        out[0] = static_cast<std::uint8_t>(value);
+        return 1;
+    }
     int n = 0;
     std::uint32_t packed = isetvarlen(job, value, n);
     for (int k = n - 1; k >= 0; --k) *out++ = static_cast<std::uint8_t>((packed >> (8 * k)) & 0xFFu);
@@ -58,14 +87,15 @@ void put_varlen(Job& job, int t, int value) {
     put_bytes(job, t, bytes, n);
 }
 
-// A channel event after `delta` ticks, stored in one piece.
+// A channel event after `delta` ticks, written straight into the track.
 void put_event(Job& job, int t, int delta, int status, int data1, int data2) {
-    std::uint8_t bytes[7];
-    int n = varlen_bytes(job, delta, bytes);
-    bytes[n] = static_cast<std::uint8_t>(status & 0xFF);
-    bytes[n + 1] = static_cast<std::uint8_t>(data1 & 0xFF);
-    bytes[n + 2] = static_cast<std::uint8_t>(data2 & 0xFF);
-    put_bytes(job, t, bytes, n + 3);
+    MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
+    std::uint8_t* out = room_for(tr, 7);
+    int n = varlen_bytes(job, delta, out);
+    out[n] = static_cast<std::uint8_t>(status & 0xFF);
+    out[n + 1] = static_cast<std::uint8_t>(data1 & 0xFF);
+    out[n + 2] = static_cast<std::uint8_t>(data2 & 0xFF);
+    stored(tr, n + 3);
 }
 
 bool find_acc(const MidiAccidentals& list, int level, int& shift) {
@@ -278,11 +308,16 @@ int iashft(int acc) {
 int midi_pitch(Job& job, int t, int level, int acc, int key) {
     Commidi& m = job.commidi;
     MidiTrack& tr = m.track[static_cast<std::size_t>(t)];
+    // Per degree of the scale (level mod 7, 0 = C): the number of sharps,
+    // and of flats, from which the key raises or lowers that degree (the
+    // sharps come in the order F C G D A E B, the flats in the reverse).
+    static constexpr int kSharpsFrom[7] = {7, 2, 4, 6, 1, 3, 5};
+    static constexpr int kFlatsFrom[7] = {1, 6, 4, 2, 7, 5, 3};
     int base = floor_div(level * 12, 7) + 11;
-    char degree = static_cast<char>('0' + floor_mod(level, 7));
+    int degree = floor_mod(level, 7);
     int keyed = base;
-    if (key > 0 && static_cast<int>(std::string_view("4152630").find(degree)) + 1 <= key) keyed += 1;
-    if (key < 0 && static_cast<int>(std::string_view("0362514").find(degree)) + 1 <= -key) keyed -= 1;
+    if (key > 0 && kSharpsFrom[degree] <= key) keyed += 1;
+    if (key < 0 && kFlatsFrom[degree] <= -key) keyed -= 1;
     int shift = 0;
     bool found = false;
     if (acc != 0) {
@@ -321,7 +356,11 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
             write_note(job, track, level, pitch, dur);
             // A carried accidental belongs to the tied note only; it goes on
             // while that note is tied onward (over a further bar line).
-            tr.carried_acc = tr.tie_active ? tr.carried_found : MidiAccidentals{};
+            // (Only the first `count` entries of a list are ever read.)
+            if (tr.tie_active)
+                tr.carried_acc = tr.carried_found;
+            else
+                tr.carried_acc.count = 0;
             tr.carried_found.count = 0;
         }
     }
