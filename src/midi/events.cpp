@@ -39,8 +39,12 @@ int floor_mod(int a, int b) { return a - b * floor_div(a, b); }
 // room for kMidiTrackBytes and grows as a long piece needs: a MIDI track may
 // be far longer, and no event is dropped.
 [[gnu::noinline]] void grow_track(MidiTrack& tr, std::size_t last) {
-    while (tr.bytes.size() <= last)
-        tr.bytes.resize(std::max(2 * tr.bytes.size(), static_cast<std::size_t>(kMidiTrackBytes) + 1), 0);
+    std::size_t size = tr.bytes.size();
+    while (size <= last) size = std::max(2 * size, static_cast<std::size_t>(kMidiTrackBytes) + 1);
+    // The new buffer comes zeroed from calloc; the stored bytes are copied in one piece.
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> grown(size);
+    std::copy(tr.bytes.data(), tr.bytes.data() + tr.bytes.size(), grown.data());
+    tr.bytes.swap(grown);
 }
 
 // Room for n more bytes in track tr: the place of its first one.
@@ -68,17 +72,28 @@ void put_byte(Job& job, int t, int byte) {
     put_bytes(job, t, &b, 1);
 }
 
+// The variable-length quantity of a value of 16384 or more (or below 0) into
+// out; returns its length (at most 4).
+[[gnu::noinline]] int long_varlen_bytes(Job& job, int value, std::uint8_t* out) {
+    int n = 0;
+    std::uint32_t packed = isetvarlen(job, value, n);
+    for (int k = n - 1; k >= 0; --k) *out++ = static_cast<std::uint8_t>((packed >> (8 * k)) & 0xFFu);
+    return n;
+}
+
 // The variable-length quantity, most significant byte first, into out;
-// returns its length (at most 4). A value under 128 is its own single byte.
+// returns its length (at most 4). Values of one and two bytes are encoded here.
 int varlen_bytes(Job& job, int value, std::uint8_t* out) {
     if (value >= 0 && value < 0x80) {
         out[0] = static_cast<std::uint8_t>(value);
         return 1;
     }
-    int n = 0;
-    std::uint32_t packed = isetvarlen(job, value, n);
-    for (int k = n - 1; k >= 0; --k) *out++ = static_cast<std::uint8_t>((packed >> (8 * k)) & 0xFFu);
-    return n;
+    if (value >= 0 && value < 0x4000) {  // a note's length mostly
+        out[0] = static_cast<std::uint8_t>(0x80 | (value >> 7));
+        out[1] = static_cast<std::uint8_t>(value & 0x7F);
+        return 2;
+    }
+    return long_varlen_bytes(job, value, out);
 }
 
 void put_varlen(Job& job, int t, int value) {
@@ -88,14 +103,17 @@ void put_varlen(Job& job, int t, int value) {
 }
 
 // A channel event after `delta` ticks, written straight into the track.
-void put_event(Job& job, int t, int delta, int status, int data1, int data2) {
-    MidiTrack& tr = job.commidi.track[static_cast<std::size_t>(t)];
+inline void put_event(Job& job, MidiTrack& tr, int delta, int status, int data1, int data2) {
     std::uint8_t* out = room_for(tr, 7);
     int n = varlen_bytes(job, delta, out);
     out[n] = static_cast<std::uint8_t>(status & 0xFF);
     out[n + 1] = static_cast<std::uint8_t>(data1 & 0xFF);
     out[n + 2] = static_cast<std::uint8_t>(data2 & 0xFF);
     stored(tr, n + 3);
+}
+
+void put_event(Job& job, int t, int delta, int status, int data1, int data2) {
+    put_event(job, job.commidi.track[static_cast<std::size_t>(t)], delta, status, data1, data2);
 }
 
 bool find_acc(const MidiAccidentals& list, int level, int& shift) {
@@ -197,9 +215,10 @@ void write_filler(Job& job, int t, float dur) {
     put_event(job, t, ticks < 0 ? 0 : ticks, 0x80 + midi_channel(t), kFillerPitch, 0);
 }
 
-void write_note(Job& job, int t, int level, int pitch, float dur) {
+// Inlined into the note path, as is track_pitch: a note's events are the
+// hot work of pass 2's MIDI, and two calls per note cost a tenth of it.
+[[gnu::always_inline]] inline void write_note(Job& job, MidiTrack& tr, int t, int level, int pitch, float dur) {
     Commidi& m = job.commidi;
-    MidiTrack& tr = m.track[static_cast<std::size_t>(t)];
     int ch = midi_channel(t);
     int velocity = clamp_byte(m.track_velocity[static_cast<std::size_t>(t)]);
     long long delta = (tr.imidi == 0 ? 0 : m.midi_gap) + static_cast<long long>(ticks_of(tr.rest_pending));
@@ -207,14 +226,14 @@ void write_note(Job& job, int t, int level, int pitch, float dur) {
     if (delta >= (1LL << 28)) {
         console_line_and_stop(job, "You got >4 bytes, something is bogus.", pass2_line(job));
     }
-    put_event(job, t, static_cast<int>(delta), 0x90 + ch, pitch, velocity);
+    put_event(job, tr, static_cast<int>(delta), 0x90 + ch, pitch, velocity);
     int after_on = tr.imidi;
     for (int k = 1; k <= m.chord_count; ++k)
-        put_event(job, t, 0, 0x90 + ch, m.chord_pitch[k], velocity);
+        put_event(job, tr, 0, 0x90 + ch, m.chord_pitch[k], velocity);
     int off = corrected_ticks(tr, ticks_of(dur)) - m.midi_gap;
-    put_event(job, t, off < 0 ? 0 : off, 0x80 + ch, pitch, 0);
+    put_event(job, tr, off < 0 ? 0 : off, 0x80 + ch, pitch, 0);
     for (int k = 1; k <= m.chord_count; ++k)
-        put_event(job, t, 0, 0x80 + ch, m.chord_pitch[k], 0);
+        put_event(job, tr, 0, 0x80 + ch, m.chord_pitch[k], 0);
     m.chord_count = 0;
 
     if (tr.tie_active && tr.tie_end_level != 0 && tr.tie_end_level == level) {
@@ -292,6 +311,7 @@ bool midi_collecting(const Job& job) {
 
 int midi_channel(int track) {
     static constexpr int kChannels[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15};
+    if (track >= 0 && track < 15) return kChannels[track];
     return kChannels[(track < 0 ? 0 : track) % 15];
 }
 
@@ -305,9 +325,10 @@ int iashft(int acc) {
     }
 }
 
-int midi_pitch(Job& job, int t, int level, int acc, int key) {
-    Commidi& m = job.commidi;
-    MidiTrack& tr = m.track[static_cast<std::size_t>(t)];
+namespace {
+
+// The MIDI pitch of a note on track tr (number t); see midi_pitch.
+[[gnu::always_inline]] inline int track_pitch(Job& job, MidiTrack& tr, int t, int level, int acc, int key) {
     // Per degree of the scale (level mod 7, 0 = C): the number of sharps,
     // and of flats, from which the key raises or lowers that degree (the
     // sharps come in the order F C G D A E B, the flats in the reverse).
@@ -332,7 +353,38 @@ int midi_pitch(Job& job, int t, int level, int acc, int key) {
     }
     int pitch = keyed;
     if (found) pitch = job.p2opt.rel_accidentals ? keyed + shift : base + shift;
-    return pitch + m.track_transpose[static_cast<std::size_t>(t)];
+    return pitch + job.commidi.track_transpose[static_cast<std::size_t>(t)];
+}
+
+// A sounding note of track tr (number t): a chord note joins the list of the
+// next main note, a main note is written with the chord notes collected.
+[[gnu::always_inline]] inline void add_sounding(Job& job, MidiTrack& tr, int t, int level, int acc, int key,
+                                                float dur) {
+    Commidi& m = job.commidi;
+    int pitch = clamp_byte(track_pitch(job, tr, t, level, acc, key));
+    if (m.collecting) {
+        if (m.chord_count >= kMidiChordNotes) {
+            console_empty(job);
+            console_line_and_stop(job, "21 chord notes is too many for midi processor", pass2_line(job));
+        }
+        m.chord_pitch[++m.chord_count] = pitch;
+    } else {
+        write_note(job, tr, t, level, pitch, dur);
+        // A carried accidental belongs to the tied note only; it goes on
+        // while that note is tied onward (over a further bar line).
+        // (Only the first `count` entries of a list are ever read.)
+        if (tr.tie_active)
+            tr.carried_acc = tr.carried_found;
+        else
+            tr.carried_acc.count = 0;
+        tr.carried_found.count = 0;
+    }
+}
+
+}  // namespace
+
+int midi_pitch(Job& job, int t, int level, int acc, int key) {
+    return track_pitch(job, job.commidi.track[static_cast<std::size_t>(t)], t, level, acc, key);
 }
 
 void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool rest, bool filler) {
@@ -345,24 +397,7 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
         tr.rest_pending += dur;
         tr.carried_acc.count = 0;
     } else {
-        int pitch = clamp_byte(midi_pitch(job, track, level, acc, key));
-        if (m.collecting) {
-            if (m.chord_count >= kMidiChordNotes) {
-                console_empty(job);
-                console_line_and_stop(job, "21 chord notes is too many for midi processor", pass2_line(job));
-            }
-            m.chord_pitch[++m.chord_count] = pitch;
-        } else {
-            write_note(job, track, level, pitch, dur);
-            // A carried accidental belongs to the tied note only; it goes on
-            // while that note is tied onward (over a further bar line).
-            // (Only the first `count` entries of a list are ever read.)
-            if (tr.tie_active)
-                tr.carried_acc = tr.carried_found;
-            else
-                tr.carried_acc.count = 0;
-            tr.carried_found.count = 0;
-        }
+        add_sounding(job, tr, track, level, acc, key, dur);
     }
 }
 
@@ -545,8 +580,8 @@ void midi_note(Job& job, int voice, int note) {
         }
         job.commidi.collecting = false;
     }
-    addmidi(job, t, a.note_level[voice][note], igetbits(a.note_flags_3[voice][note], nf3::kAccid), key, dur,
-            false, false);
+    add_sounding(job, job.commidi.track[static_cast<std::size_t>(t)], t, a.note_level[voice][note],
+                 igetbits(a.note_flags_3[voice][note], nf3::kAccid), key, dur);
 }
 
 void midi_bar_end(Job& job) {
