@@ -1,5 +1,7 @@
 #include "midi/writer.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/job.h"
 #include "common/text.h"
@@ -122,6 +124,14 @@ std::string writemidi(Job& job, const std::string& job_name, int job_len) {
     std::string name = job_name.substr(0, static_cast<std::size_t>(job_len));
     std::string version = padded(m.version, 5).substr(0, 5);
     std::string out;
+    // Room for the whole file at once: the streams and, per track, well over
+    // its header, name and end bytes.
+    std::size_t size = 64 + static_cast<std::size_t>(job_len);
+    for (int t = 0; t <= voices; ++t)
+        size += static_cast<std::size_t>(stream_length(m.track[static_cast<std::size_t>(t)])) + 64;
+    int longest_name = 0;
+    for (int i = 1; i <= kMaxInstruments; ++i) longest_name = std::max(longest_name, job.p2tex.inst_name_len[i]);
+    out.reserve(size + static_cast<std::size_t>(voices) * static_cast<std::size_t>(longest_name));
 
     out += "MThd";
     add_be32(out, 6);
