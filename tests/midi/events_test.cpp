@@ -74,6 +74,37 @@ TEST(MidiNotes, NoteOnAndOffWithTheGap) {
                                              0x0A, 0x90, 62, 127, 0x6E, 0x80, 62, 0}));
 }
 
+// A length in ticks rounds a half tick up; the note-off's delta takes one to
+// three bytes.
+TEST(MidiNotes, LengthsRoundHalfTicksUpAndTakeAsManyBytesAsTheyNeed) {
+    struct LengthCase {
+        float dur;                // 64th notes
+        std::vector<int> delta;   // the note-off's delta bytes (the length less the gap)
+    };
+    const LengthCase cases[] = {
+        {0.5f, {0x00}},                  // 7.5 -> 8 ticks, less than the gap
+        {1.5f, {13}},                    // 22.5 -> 23
+        {2.5f, {28}},                    // 37.5 -> 38
+        {32.0f / 7, {59}},               // 68.57 -> 69
+        {16, {0x81, 0x66}},              // 240: 230
+        {1100, {0x81, 0x80, 0x6A}},      // 16500: 16490
+    };
+    for (const LengthCase& c : cases) {
+        MidiJob mj;
+        addmidi(mj.job, 0, 29, 0, 0, c.dur, false, false);
+        std::vector<int> expected{0x00, kNoteOn, 60, 127};
+        expected.insert(expected.end(), c.delta.begin(), c.delta.end());
+        expected.insert(expected.end(), {kNoteOff, 60, 0});
+        EXPECT_EQ(mj.bytes(0), expected) << c.dur;
+    }
+    // A rest's half tick rounds up too: the next note-on waits 38 ticks and the gap.
+    MidiJob mj;
+    addmidi(mj.job, 0, 29, 0, 0, 16, false, false);
+    addmidi(mj.job, 0, 0, 0, 0, 2.5f, true, false);
+    addmidi(mj.job, 0, 29, 0, 0, 16, false, false);
+    EXPECT_EQ(mj.events(0)[2], (MidiEventRead{230 + 48, kNoteOn, 60, 127}));
+}
+
 TEST(MidiNotes, RestIsPendingUntilTheNextNote) {
     MidiJob mj;
     addmidi(mj.job, 0, 29, 0, 0, 16, false, false);
