@@ -127,10 +127,6 @@ TEST(Grouping, VoicesOfATwoVoiceStaffBeamUpAndDownWhateverThePitch) {
     EXPECT_EQ(beams_of(b, upper), (std::vector<Beam>{{1, 2, 'u'}}));
 }
 
-struct KindCase {
-    char kind;
-    char dir;
-};
 TEST(Grouping, AForcedBeamTakesPositionsOfItsOwnVoiceOnly) {
     // Staff 1 has a triplet (a forced beam) where staff 2 has plain eighths:
     // staff 2 beams them as if alone.
@@ -147,6 +143,11 @@ TEST(Grouping, AForcedBeamTakesPositionsOfItsOwnVoiceOnly) {
     EXPECT_EQ(beams_of(b, 1), (std::vector<Beam>{{1, 3, 'u'}}));
     EXPECT_EQ(beams_of(b, 2), (std::vector<Beam>{{1, 4, 'u'}, {5, 8, 'u'}}));
 }
+
+struct KindCase {
+    char kind;
+    char dir;
+};
 
 class ForcedKind : public ::testing::TestWithParam<KindCase> {};
 
