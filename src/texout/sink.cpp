@@ -56,15 +56,4 @@ bool backfill(Job& job, std::string_view find, std::string_view replacement) {
     return !writes_tex(job) || job.tex_stream.replace_last(find, replacement);
 }
 
-bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement) {
-    std::vector<std::string>& records = file.records();
-    for (std::size_t k = records.size(); k-- > 0;) {
-        std::size_t at = records[k].rfind(find);
-        if (at == std::string::npos) continue;
-        records[k].replace(at, find.size(), replacement);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace zuv

@@ -19,7 +19,6 @@
 namespace zuv {
 
 struct Job;
-class ScratchFile;
 
 // The output line a producer is building. A piece of text longer than the
 // 72 characters of a line makes a longer line of its own; nothing is cut.
@@ -58,7 +57,5 @@ void end_line(Job& job, OutLine& line);
 // later note fills. False when no line holds it; true in a measuring run,
 // which has no lines to fill.
 bool backfill(Job& job, std::string_view find, std::string_view replacement);
-// The same within the records of any scratch file.
-bool backfill(ScratchFile& file, std::string_view find, std::string_view replacement);
 
 }  // namespace zuv

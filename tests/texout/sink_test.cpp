@@ -7,8 +7,8 @@
 
 #include "common/io.h"
 #include "common/job.h"
-#include "common/scratch.h"
 #include "texout/sink.h"
+#include "texout/text_stream.h"
 
 namespace zuv {
 namespace {
@@ -79,14 +79,14 @@ TEST(Backfill, AMeasuringRunHasNothingToFill) {
 }
 
 TEST(Backfill, ReplacesInTheNearestEarlierRecord) {
-    ScratchFile f;
+    TextStream f;
     f.write("\\Icresc2{   }1.2%");
     f.write("\\Icresc3{   }1.2\\Icresc2{   }.0%");
     f.write("\\en%");
-    EXPECT_TRUE(backfill(f, "cresc2{   }", "cresc2{-4}"));
-    EXPECT_EQ(f.records()[0], "\\Icresc2{   }1.2%");
-    EXPECT_EQ(f.records()[1], "\\Icresc3{   }1.2\\Icresc2{-4}.0%");
-    EXPECT_FALSE(backfill(f, "cresc4{   }", "cresc4{-4}"));
+    EXPECT_TRUE(f.replace_last("cresc2{   }", "cresc2{-4}"));
+    EXPECT_EQ(f.line(0), "\\Icresc2{   }1.2%");
+    EXPECT_EQ(f.line(1), "\\Icresc3{   }1.2\\Icresc2{-4}.0%");
+    EXPECT_FALSE(f.replace_last("cresc4{   }", "cresc4{-4}"));
 }
 
 TEST(Backfill, TheStreamsLinesAfterTheFilledOneStayWhole) {
