@@ -616,7 +616,7 @@ void xtuplet_note_options(Job& job, NoteSymbol& n) {
         } else if (ch == '+' || ch == '-') {
             // Pass 2 takes a sign after an accidental for its shift, any
             // other for an octave shift and the digit after it for the octave.
-            bool octave_shift = !one_of("fsnA", peek1(job, at - 1));
+            bool octave_shift = at - 1 == n.start_col || !one_of("fsnA", peek1(job, at - 1));
             if (octave_shift) n.octave_shifts += ch == '+' ? 1 : -1;
             if (is_digit(peek_next(job))) {
                 ch = opt_next(job);
