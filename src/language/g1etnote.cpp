@@ -793,10 +793,15 @@ void read_chord_note(Job& job) {
                 // Both messages point at the character after the one examined.
                 if (!one_of("dsfnA", peek1(job, c - 1)))
                     err1(job, c + 1, "Number after +/- must follow \"d,s,f,n,A\"!");
+                // Pass 2 reads a sign right after the letter as an octave
+                // shift and a digit after it as the octave.
+                bool after_letter = c - 1 == n.start_col;
+                if (after_letter) n.octave_shifts += ch == '+' ? 1 : -1;
                 ch = opt_next(job);
                 if (ch == '.' && !is_digit(peek_next(job)))
                     err1(job, column(job) + 1, "\".\" here must be followed by a digit!");
-                read_number(job, ch);
+                float v = read_number(job, ch);
+                if (after_letter && v >= 0 && v <= 9 && v == std::floor(v)) n.octave = static_cast<int>(v);
                 if (ch == '+' || ch == '-') {
                     ch = opt_next(job);
                     if (!is_number_start(ch)) err1(job, column(job), "Expected a number here!");
