@@ -47,9 +47,9 @@ int level1(const Job& job, char letter, int octave, int octave_shifts, int refer
 }
 
 void check_level1(Job& job, int level, int column) {
-    if (level < kLowestLevel) err1(job, column, "Note too low: the lowest note zuv can typeset is the b below c0!");
+    if (level < kLowestLevel) err1(job, column, "Note too low: the lowest note zuv can typeset is c0!");
     if (level > kHighestLevel)
-        err1(job, column, "Note too high: the highest note zuv can typeset is the c 14 octaves above middle c!");
+        err1(job, column, "Note too high: the highest note zuv can typeset is f12, three octaves above f9!");
 }
 
 int add_accidental1(Job& job, int code, char letter, int column) {
