@@ -161,7 +161,7 @@ TEST(MidiFile, TiedNotesSoundAsOne) {
                      }));
 }
 
-// Notes above pitch 127 (c seven octaves above middle c) are not sounded:
+// Notes above pitch 127 (g9) are not sounded:
 // alone their time passes as a rest's, in a chord the other notes sound.
 TEST(MidiFile, NotesBeyondTheMidiPitchesAreNotSounded) {
     if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
