@@ -269,12 +269,8 @@ void doacc(Job& job, int hshift, int vshift_field, std::string& text, std::uint3
         text += fmt_f(amount, amount >= 1 ? 4 : 3, 2) + "}{";
     }
     text += "\\";
-    // MusiXTeX has no big cautionary glyphs: a cautionary accidental is
-    // always the cautionary one.
-    if (cautionary)
-        text += "c";
-    else if (btest(accid_word, nf3::kBigAccid))
-        text += "big";
+    if (btest(accid_word, nf3::kBigAccid)) text += "big";
+    if (cautionary) text += "c";
     text += accsym(job, igetbits(accid_word, nf3::kAccid));
     int drawn = vshift_field != 0 ? level + vshift_field - 32 : level;
     std::string note = notefq(job, drawn, middle);

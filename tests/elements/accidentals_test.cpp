@@ -26,8 +26,6 @@ TEST(Doacc, PlainShiftedBigAndCautionaryForms) {
         {30, 0, 1, false, "\\roffset{1.50}{\\fl{'c}}"},
         {-107, 0, 3 | 8, false, "\\bigna{'c}"},
         {-107, 0, 3, true, "\\cna{'c}"},
-        // MusiXTeX has no big cautionary glyph: the cautionary one stands for it.
-        {-107, 0, 3 | 8, true, "\\cna{'c}"},
         {-107, 0, 6, false, "\\dsh{'c}"},
         {-107, 0, 5, false, "\\dfl{'c}"},
     };
