@@ -1,5 +1,6 @@
 #include "pass2/zuvb.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
 #include "pass2/titles.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -641,8 +643,11 @@ void bar_lines(Run& r, bool first_of_system) {
                                 : std::string(" ");
         d.volta_next += 1;
         std::size_t blank = label.find(' ');
-        std::string text = label.substr(0, blank == std::string::npos ? label.size() : blank);
-        if (text.size() == 1)
+        std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
+        // A one-character label is the macro's argument as it stands, but a
+        // letter would join the macro's name.
+        bool letter = text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0])) != 0;
+        if (text.size() == 1 && !letter)
             texline(job, "\\Setvolta" + text + "%");
         else
             texline(job, "\\Setvolta{" + text + "}%");
