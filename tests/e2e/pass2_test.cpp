@@ -100,6 +100,14 @@ TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+TEST(Pass2, AVoltaEndWithoutAnOpenVoltaIsNotWritten) {
+    auto lines = music_of("volta_end_without_start");
+    std::vector<std::string> voltas;
+    for (const auto& l : lines)
+        if (l.find("volta") != std::string::npos) voltas.push_back(l);
+    EXPECT_EQ(voltas, (std::vector<std::string>{"\\Setvolta2%", "\\endvoltabox"}));
+}
+
 TEST(Pass2, TheMusiciansTextsPrintTheirCharactersAndKeepTheirTex) {
     Scratch s;
     s.copy_fixture("pass2/user_texts.zuv", "a.zuv");
