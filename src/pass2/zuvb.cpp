@@ -1,6 +1,5 @@
 #include "pass2/zuvb.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -647,7 +646,8 @@ void bar_lines(Run& r, bool first_of_system) {
         std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
         // A one-character label is the macro's argument as it stands, but a
         // letter would join the macro's name.
-        bool letter = text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0])) != 0;
+        char c = text.empty() ? ' ' : text[0];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (text.size() == 1 && !letter)
             texline(job, "\\Setvolta" + text + "%");
         else
