@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "texout/sink.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -125,7 +126,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
         const std::string& inst = job.header2.inst_name[i];
         int len = std::max(1, lenstr(inst, 79));
         t.inst_name_len[i] = len;
-        std::string text = padded(inst, static_cast<std::size_t>(len));
+        std::string text = user_tex_text(padded(inst, static_cast<std::size_t>(len)));
         if (i <= 9)
             texline(job, "\\setname" + fmt_i(i, 1) + "{" + text + "}");
         else

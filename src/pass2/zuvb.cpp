@@ -27,6 +27,7 @@
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
 #include "pass2/titles.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -631,7 +632,8 @@ void bar_lines(Run& r, bool first_of_system) {
     if (space >= 0) d.fixed_space_pt += space * d.space_unit_pt - 0.4f;
 
     // Voltas.
-    if (btest(f4, nf4::kVoltaEnd)) {
+    // Only an open volta can end: TeX refuses an end without its start.
+    if (btest(f4, nf4::kVoltaEnd) && d.volta_open) {
         texline(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
         d.volta_open = false;
     }
@@ -641,8 +643,12 @@ void bar_lines(Run& r, bool first_of_system) {
                                 : std::string(" ");
         d.volta_next += 1;
         std::size_t blank = label.find(' ');
-        std::string text = label.substr(0, blank == std::string::npos ? label.size() : blank);
-        if (text.size() == 1)
+        std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
+        // A one-character label is the macro's argument as it stands, but a
+        // letter would join the macro's name.
+        char c = text.empty() ? ' ' : text[0];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (text.size() == 1 && !letter)
             texline(job, "\\Setvolta" + text + "%");
         else
             texline(job, "\\Setvolta{" + text + "}%");
