@@ -38,7 +38,7 @@ std::string signed_key_digit(int key) { return (key < 0 ? "-" : "") + std::to_st
 // One decimal in 3 characters below 9.95, else 4 (5 below 99.95 when allowed).
 std::string short_fixed(float v, bool allow5) {
     int w = v < 9.95f ? 3 : ((v < 99.95f || !allow5) ? 4 : 5);
-    return fmt_f(v, w, 1);
+    return fmt_f_fit(v, w, 1);
 }
 
 // The spacing measure of the system just ended, and the final widths of its
@@ -309,7 +309,7 @@ void system_start(Run& r, int b) {
             if (opt.movement_indent >= -0.1f) {
                 int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
                 int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
-                texline(job, "\\parindent " + fmt_i(p, w) + "pt");
+                texline(job, "\\parindent " + fmt_i_fit(p, w) + "pt");
             }
         }
 
