@@ -879,7 +879,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);
             if (hs > 0) {
-                texline(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
+                texline(job, "\\hardspace{" + fmt_f_fit(hs, 5, 1) + "pt}%");
                 d.fixed_space_pt -= hs;
             }
         }

@@ -450,6 +450,7 @@ TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
         {"pass2/b3_portrait.zuv", {"\\hsize=1001pt", "\\vsize1417pt"}},
         {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
         {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
+        {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
     };
     for (const Case& c : cases) {
         Scratch s;
