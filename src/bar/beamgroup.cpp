@@ -294,6 +294,62 @@ void exclude_positions(std::vector<GroupPositions>& excluded, int group_len, int
     }
 }
 
+// A forced beam that ends on rests ends on the last note before them: the rests
+// are written after the beam as rests of their own. The rest that ends an
+// xtuplet stays, since it carries the whole xtuplet's length, and so does a
+// rest where "]-[" closes the beam and a piece goes on from its line. A "]j"
+// end moves to the new last note.
+int drop_trailing_rests(All& a, int v, int first, int last) {
+    int end = last;
+    while (end > first && is_rest(a, v, end) && a.note_dur[v][end] > 0 && a.note_dur[v][end - 1] > 0 &&
+           !btest(a.note_flags_3[v][end], nf3::kBeamClosedContinued) &&
+           !btest(a.note_flags_3[v][end - 1], nf3::kBeamClosedContinued))
+        --end;
+    if (end != last && btest(a.note_flags_5[v][last], nf5::kBeamEndJ)) {
+        ibclr(a.note_flags_5[v][last], nf5::kBeamEndJ);
+        ibset(a.note_flags_5[v][end], nf5::kBeamEndJ);
+    }
+    return end;
+}
+
+// A piece after "]-[" that begins with rests goes on from the line of the
+// piece before at its first note; the rests before it stand outside the beam.
+// Returns that note (first itself when it is none of these), 0 when the piece
+// is only rests.
+int skip_rests_of_continued_piece(All& a, int v, int first, int last) {
+    if (!btest(a.note_flags_3[v][first], nf3::kBeamContinued) || !is_rest(a, v, first)) return first;
+    ibclr(a.note_flags_3[v][first], nf3::kBeamContinued);
+    for (int j = first + 1; j <= last; ++j) {
+        if (is_rest(a, v, j)) continue;
+        ibset(a.note_flags_3[v][j], nf3::kBeamContinued);
+        return j;
+    }
+    return 0;
+}
+
+// The only note (not a rest) of first..last, else 0.
+int lone_note(const All& a, int v, int first, int last) {
+    int found = 0;
+    for (int j = first; j <= last; ++j) {
+        if (is_rest(a, v, j)) continue;
+        if (found != 0) return 0;
+        found = j;
+    }
+    return found;
+}
+
+// A forced beam's direction (u, l, or f: against the pitch) that is left with
+// one note is that note's stem, unless the note has its own.
+void give_lone_note_the_beam_stem(Job& job, int v, int j, char kind) {
+    All& a = job.all;
+    std::uint32_t& f4 = a.note_flags_4[v][j];
+    if (btest(f4, nf4::kStemGiven) || (kind != 'u' && kind != 'l' && kind != 'f')) return;
+    char dir = kind;
+    if (kind == 'f') dir = ulfq(job, a.note_level[v][j], ncmid(job, a.iv, j)) == 'u' ? 'l' : 'u';
+    ibset(f4, nf4::kStemGiven);
+    if (dir == 'u') ibset(f4, nf4::kStemUp);
+}
+
 void place_forced_beams(Job& job, BarLayout& bar, int v, std::vector<GroupPositions>& excluded) {
     All& a = job.all;
     float bar_end = bar.bar_start_time + static_cast<float>(a.bar_len_cur);
@@ -320,11 +376,25 @@ void place_forced_beams(Job& job, BarLayout& bar, int v, std::vector<GroupPositi
             log_line(job, "Timing problem w/ forced beams");
             continue;
         }
+        exclude_positions(excluded, group_len, t1 / 2, (t2 - 2) / 2);
+        int beam_start = skip_rests_of_continued_piece(a, v, first, last);
+        if (beam_start == 0) continue;  // a piece of rests only: no beam
+        int beam_end = drop_trailing_rests(a, v, beam_start, last);
+        if (beam_start != first || beam_end != last) {
+            first = beam_start;
+            last = beam_end;
+            int lone = lone_note(a, v, first, last);
+            if (lone != 0 && a.note_dur[v][lone] > 0) {  // not an xtuplet's note
+                give_lone_note_the_beam_stem(job, v, lone, a.fbeam_kind[v][k]);
+                // One note and no leading rest: it is no beam but a single note
+                // with its flag, unless a piece goes on from its line after "]-[".
+                if (lone == first && !btest(a.note_flags_3[v][last], nf3::kBeamClosedContinued)) continue;
+            }
+        }
         raise_beam_count(job, bar, v);
         a.fbeam_index = k;
         logbeam(job, bar.beam_count[v], first, last);
         a.fbeam_index = 0;
-        exclude_positions(excluded, group_len, t1 / 2, (t2 - 2) / 2);
         if (is_rest(a, v, first)) {
             int adj = igetbits(a.note_flags_2[v][first], nf2::kBeamAdjs);
             int extra = igetbits(a.note_flags_4[v][first], nf4::kRestBeamCopy);

@@ -133,19 +133,21 @@ void beam_note_text(Job& job, int j, int number, std::string& text) {
     }
 }
 
-// Multiplicities of the neighbours (a rest next to the note is passed over).
-int prev_mult(const All& a, int v, int j) {
+// Multiplicities of the neighbours within the beam first..last (a rest next
+// to the note is passed over, but never out of the beam: a note beyond it
+// has no beam lines to compare with).
+int prev_mult(const All& a, int v, int j, int first) {
     int p = j - 1;
-    if (p >= 1 && is_rest(a, v, p) && p - 1 >= 1) --p;
-    if (p < 1) return 1;
+    if (p >= first && is_rest(a, v, p) && p - 1 >= first) --p;
+    if (p < first || p < 1) return 1;
     if (btest(a.note_flags_4[v][p], nf4::kBeamEndRestart)) return 1;
     return mult(a, v, p);
 }
-int next_mult(const All& a, int v, int j) {
+int next_mult(const All& a, int v, int j, int last) {
     if (btest(a.note_flags_4[v][j], nf4::kBeamEndRestart)) return 1;
     int n = j + 1;
-    if (n <= kMaxNotes && is_rest(a, v, n) && n + 1 <= kMaxNotes) ++n;
-    if (n > kMaxNotes) return 1;
+    if (n <= last && is_rest(a, v, n) && n + 1 <= last) ++n;
+    if (n > last || n > kMaxNotes) return 1;
     return mult(a, v, n);
 }
 
@@ -739,9 +741,11 @@ void beamstrt(Job& job, std::string& text, const BarLayout& bar, int segment) {
             text += dir == 'u' ? "\\loff{" : "\\roff{";
             wrapped = true;
         }
+        // A rest's level is no head position: a beam ending on one keeps its direction.
         float r = reference(job, s, a.note_xpos[v][l] - a.note_xpos[v][f]);
         float last_level = static_cast<float>(a.note_level[v][l]);
-        if ((dir == 'u' && last_level > r + 6) || (dir == 'l' && last_level < r - 6)) s.beam_end_flip = 1;
+        if (!is_rest(a, v, l) && ((dir == 'u' && last_level > r + 6) || (dir == 'l' && last_level < r - 6)))
+            s.beam_end_flip = 1;
     }
 
     // 9.-11. The opening command, height and slope, extra beam lines.
@@ -782,7 +786,7 @@ void beamn1(Job& job, std::string& text) {
     beam_identity(job, dir, number);
     int m = mult(a, v, j);
     if (j < beam_last(job)) {
-        int n = next_mult(a, v, j);
+        int n = next_mult(a, v, j, beam_last(job));
         for (int k = m; k >= n + 1; --k) ntrbbb(job, k, 'r', dir, number, text);
     }
     beam_note_text(job, j, number, text);
@@ -804,8 +808,8 @@ void beamid(Job& job, std::string& text) {
     int number;
     beam_identity(job, dir, number);
     int m = mult(a, v, j);
-    int p = prev_mult(a, v, j);
-    int n = next_mult(a, v, j);
+    int p = prev_mult(a, v, j, beam_first(job));
+    int n = next_mult(a, v, j, beam_last(job));
     if (m <= p && n >= m) {
         if (j > 1 && btest(a.note_flags_3[v][j - 1], nf3::kXtupDotted)) ntrbbb(job, m + 1, 't', dir, number, text);
     } else if (n < m) {
@@ -847,7 +851,7 @@ void beamend(Job& job, std::string& text) {
     int number;
     beam_identity(job, dir, number);
     int m = mult(a, v, j);
-    int p = prev_mult(a, v, j);
+    int p = prev_mult(a, v, j, beam_first(job));
     if (beam_first(job) != j && p < m) {
         for (int k = m; k >= p + 1; --k) ntrbbb(job, k, 't', dir, number, text);
     } else if (j > 1 && btest(a.note_flags_3[v][j - 1], nf3::kXtupDotted)) {

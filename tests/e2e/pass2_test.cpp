@@ -386,6 +386,43 @@ TEST(Pass2, ForcedBeamOpeningOnARestStartsAtItsFirstNote) {
     EXPECT_TRUE(has_run(lines, {"\\pnotes{2.00}\\ds\\cu f\\ds\\ds\\en%"}));
 }
 
+// Rests inside and at the ends of forced beams: the beam joins the notes, a
+// rest inside stands under it, trailing rests follow the beam (or the single
+// note left, with its flag and the beam's direction) as rests of their own.
+struct BeamRestCase {
+    const char* fixture;
+    std::vector<std::string> lines;
+};
+const BeamRestCase kBeamRestCases[] = {
+    {"beam_rest_end", {"\\pnotes{2.00}\\cl{'c}\\ds\\en%"}},
+    {"beam_rest_end", {"\\pnotes{2.00}\\ibl1{'d}1\\qb1c\\qb1d\\tbl1\\qb1e\\ds\\en%"}},
+    {"beam_rest_end", {"\\pnotes{1.41}\\ibbu1{'c}2\\qb1c\\tbu1\\qb1d\\qs\\qs\\en%"}},
+    {"beam_rest_end", {"\\pnotes{2.00}\\ds\\ibl1{'c}1\\qb1c\\tbl1\\qb1d\\ds\\en%"}},
+    {"beam_rest_end", {"\\pnotes{2.00}\\cu{''a}\\ds\\en%"}},
+    {"beam_rest_end", {"\\pnotes{2.00}\\cl{'c}\\ds\\ds\\ds\\en%"}},
+    {"beam_rest_end", {"\\pnotes{1.41}\\qs\\ibbl1{'d}2\\qb1c\\tbl1\\qb1d\\qs\\en%"}},
+    {"beam_rest_end", {"\\pnotes{2.00}\\cu{'g}\\ds\\en%"}},
+    {"beam_rest_inside", {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\ds\\qb1d\\tbl1\\qb1e\\en%"}},
+    {"beam_rest_inside", {"\\pnotes{2.00}\\ibu1{'c}1\\qb1c\\ds\\qb1d\\tbu1\\qb1e\\en%"}},
+    {"beam_rest_inside", {"\\pnotes{1.41}\\ibbl1{'c}1\\qb1c\\qs\\qs\\tbl1\\qb1d\\en%"}},
+    {"beam_rest_inside", {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\en%", "\\pnotes{1.41}\\nbbl1\\qs\\tbbl1\\tbl1\\qb1{'d}\\en%"}},
+    {"beam_rest_pieces", {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\tbl1\\qb1d\\cl e\\ds\\en%"}},
+    {"beam_rest_pieces", {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\tbl1\\qb1d\\ds\\ds\\en%"}},
+    {"beam_rest_pieces", {"\\pnotes{2.00}\\ibl1{'c}1\\qb1c\\tbl1\\qb1d\\ds\\cl e\\en%"}},
+    {"beam_rest_voices", {"\\pnotes{2.00}\\ibu1{'D}0\\qb1C\\qb1D\\tbu1\\qb1E\\ds|\\cl e\\lower4\\internote\\ds%",
+                          "\\ql g\\nextvoice\\ibu3{'d}0\\qb3c\\qb3d\\tbu3\\qb3e\\raise2\\internote\\ds\\en%"}},
+    {"beam_rest_scores", {"\\pnotes{2.00}\\ds\\ds\\cu f\\ds\\en%"}},
+    {"beam_rest_scores", {"\\pnotes{2.00}\\ibu1c1\\qb1c\\tbu1\\qb1d\\cu e\\ds\\en%"}},
+    {"beam_rest_scores", {"\\pnotes{2.00}\\ds\\ibu1f1\\qb1f\\Figu{8}\\tbu1\\qb1g\\ds\\en%"}},
+};
+
+TEST(Pass2, ForcedBeamsWithRestsJoinTheirNotes) {
+    for (const auto& c : kBeamRestCases) {
+        SCOPED_TRACE(c.fixture + (" " + c.lines.front()));
+        EXPECT_TRUE(has_run(music_of(c.fixture), c.lines));
+    }
+}
+
 TEST(Pass2, SegnoStandsOverEveryStaffBeforeItsNote) {
     auto lines = music_of("segno");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\znotes\\segnoo39&\\segnoo39\\en%",
