@@ -13,7 +13,7 @@ namespace zuv {
 
 void writflot(float x, std::string& text) {
     int w = x < 0.95f ? 2 : (x < 9.95f ? 3 : 4);
-    text += fmt_f(x, w, 1);
+    text += fmt_f_fit(x, w, 1);
 }
 
 void puttitle(Job& job, int default_level, float page_fill, float fill_unit, float inst_space, float title_space,

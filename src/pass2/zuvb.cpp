@@ -39,7 +39,7 @@ std::string signed_key_digit(int key) { return (key < 0 ? "-" : "") + std::to_st
 // One decimal in 3 characters below 9.95, else 4 (5 below 99.95 when allowed).
 std::string short_fixed(float v, bool allow5) {
     int w = v < 9.95f ? 3 : ((v < 99.95f || !allow5) ? 4 : 5);
-    return fmt_f(v, w, 1);
+    return fmt_f_fit(v, w, 1);
 }
 
 // The spacing measure of the system just ended, and the final widths of its
@@ -310,7 +310,7 @@ void system_start(Run& r, int b) {
             if (opt.movement_indent >= -0.1f) {
                 int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
                 int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
-                texline(job, "\\parindent " + fmt_i(p, w) + "pt");
+                texline(job, "\\parindent " + fmt_i_fit(p, w) + "pt");
             }
         }
 
@@ -885,7 +885,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);
             if (hs > 0) {
-                texline(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
+                texline(job, "\\hardspace{" + fmt_f_fit(hs, 5, 1) + "pt}%");
                 d.fixed_space_pt -= hs;
             }
         }

@@ -507,6 +507,31 @@ TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
     EXPECT_TRUE(has_run(all, {"\\interstaff{109.2}\\contpiece"}));
 }
 
+// A number wider than its field takes the characters it needs: TeX reads
+// asterisks as no number at all.
+TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> run;
+    };
+    const Case cases[] = {
+        {"pass2/a3_landscape.zuv", {"\\hsize=1134pt", "\\vsize842pt"}},
+        {"pass2/a3_landscape.zuv", {"\\parindent 170pt"}},
+        {"pass2/b3_portrait.zuv", {"\\hsize=1001pt", "\\vsize1417pt"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
+        {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.copy_fixture(c.fixture, "a.zuv");
+        ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
+        const std::string tex = s.read("a.tex");
+        EXPECT_TRUE(has_run(tex_lines(tex), c.run)) << c.fixture << ": " << c.run.front();
+        EXPECT_EQ(tex.find('*'), std::string::npos) << c.fixture;
+    }
+}
+
 TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
     Scratch s;
     s.copy_fixture("pass2/tuplet_macros.zuv", "a.zuv");
