@@ -26,6 +26,7 @@
 #include "pass2/preamble.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -120,7 +121,7 @@ void write_heading(Job& job, OutLine& line) {
         if (p.text_line_kind[k] != 'h') continue;
         int level = 12 + p.text_line_offset[k];
         addstr(job, "\\zcharnote{" + fmt_i(level, 2) + "}{\\bigfont\\kern-30pt " +
-                        trimmed(p.text_line[k]) + "}",
+                        user_tex_text(trimmed(p.text_line[k])) + "}",
                line);
         p.text_line_kind[k] = ' ';
     }

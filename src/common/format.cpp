@@ -179,6 +179,17 @@ std::string fmt_f(double v, int w, int d) {
     return fit_optional_zero(std::signbit(v) ? "-" : "", print_value(Style::fixed, true, d, std::fabs(v)), w);
 }
 
+std::string fmt_i_fit(long long v, int w) { return fmt_i(v, std::max(w, static_cast<int>(fmt_int(v).size()))); }
+
+std::string fmt_f_fit(double v, int w, int d) {
+    std::string text = fmt_f(v, w, d);
+    if (!std::isfinite(v) || d < 0) return text;
+    // A field too narrow is all asterisks; one character more at a time finds
+    // the narrowest field that holds the number (its leading "0" stays optional).
+    while (text.find('*') != std::string::npos) text = fmt_f(v, ++w, d);
+    return text;
+}
+
 void append_int(std::string& out, long long v) {
     char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);

@@ -32,6 +32,11 @@ std::string fmt_1pe(double v, int w, int d);
 std::string fmt_short1(double x);
 // An integer in as many characters as it needs.
 std::string fmt_int(long long v);
+// Iw and Fw.d for numbers that go into the TeX file: the same text when the
+// number fits its field, else the same digits and rounding in the few more
+// characters they need, for TeX reads "***" as no number at all.
+std::string fmt_i_fit(long long v, int w);
+std::string fmt_f_fit(double v, int w, int d);
 
 // fmt_int, fmt_i and fmt_f appended to `out` instead of returned: the same
 // characters, without a string of their own, for writers that build a line

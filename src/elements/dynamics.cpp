@@ -12,6 +12,7 @@
 #include "language/ornament_bits.h"
 #include "texout/sink.h"
 #include "texout/texhelpers.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -148,7 +149,7 @@ void dodyn(Job& job, const DynNote& n, OutLine& line) {
             if (words == nullptr) {
                 console_line_and_stop(job, "Abnormal stop in putdyn");
             }
-            text += "{" + text_type(job.header2.musicsize) + *words + "}";
+            text += "{" + text_type(job.header2.musicsize) + user_tex_text(*words) + "}";
         }
         addstr(job, text, line);
 

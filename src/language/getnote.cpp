@@ -788,6 +788,13 @@ void volta_symbol(Job& job) {
     std::uint32_t& f4 = a.note_flags_4[1][n];
     std::string text;
     for (char c = next(job); c != ' '; c = next(job)) text += c;
+    if (a.volta_open_reading && btest(f4, nf4::kVoltaStart)) {
+        // The open volta starts at this same note and so holds nothing: this
+        // volta takes its place (and "Vx" just drops it).
+        a.volta_count -= 1;
+        ibclr(f4, nf4::kVoltaStart);
+        a.volta_open_reading = false;
+    }
     if (a.volta_open_reading) {
         ibset(f4, nf4::kVoltaEnd);
         if (text != "x") ibset(f4, nf4::kVoltaBoxed);

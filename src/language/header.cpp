@@ -163,9 +163,13 @@ void read_header(Job& job, HeaderData& h, Scanner& sc, int& line_counter, bool p
     if (pass1 && (h.key < -7 || h.key > 7))
         refuse_value(job, sc, start, "Key signature cannot have more than 7 sharps or flats!");
     h.npages = nearest(header_number(job, sc, line_counter, pass1));
-    h.nsyst = nearest(header_number(job, sc, line_counter, pass1));
+    h.nsyst = nearest(header_number(job, sc, line_counter, pass1, start));
+    h.nsyst_line = line_counter;
+    h.nsyst_column = start;
     h.musicsize = nearest(header_number(job, sc, line_counter, pass1));
     h.first_indent = header_number(job, sc, line_counter, pass1, start);
+    h.indent_line = line_counter;
+    h.indent_column = start;
     if (pass1 && (h.first_indent < 0 || h.first_indent >= 1))
         refuse_value(job, sc, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
 

@@ -21,6 +21,8 @@ struct HeaderData {
     int nsyst = 0;
     int musicsize = 0;
     float first_indent = 0;  // fractional indent of the first system
+    int nsyst_line = 0, nsyst_column = 0;    // pass 1: where the systems number stands
+    int indent_line = 0, indent_column = 0;  // pass 1: where the fractional indent stands
     bool clef1_treble = false;  // the clef of staff 1 is the letter "t"
 
     // Pass 2 only.

@@ -45,6 +45,12 @@ float number(Job& job, char& ch) {
 
 int rounded(float v) { return static_cast<int>(std::lround(v)); }
 
+// The largest page height or line width taken, in points.
+constexpr float kMaxPageSizePt = 16000;
+
+// The column of the line pass 1 is reading, kept for a later error display.
+InputPlace here(Job& job, int col) { return InputPlace{job.c1omget.line_no, col, bar_number1(job)}; }
+
 // Column of the last character of the number just read.
 int number_end(const Job& job) {
     char c = peek1(job, job.scan1.column);
@@ -159,6 +165,7 @@ void new_instrument_list(Job& job) {
 // "M" after the system number: a movement break starting system `system`.
 void movement_break(Job& job, int system, int lcol, char& ch) {
     float indent = 0;
+    InputPlace indent_place;
     ch = nextc(job);
     while (ch != ' ') {
         switch (ch) {
@@ -175,6 +182,7 @@ void movement_break(Job& job, int system, int lcol, char& ch) {
                 ch = nextc(job);
                 if (ch != '.' && !is_digit19(ch)) err1(job, column(job), "Decimal number required here!");
                 int start = column(job);
+                indent_place = here(job, start);
                 indent = number(job, ch);
                 if (indent >= 1)
                     err1(job, start, "The indentation is a fraction of the line width: 0 or more and less than 1!");
@@ -194,11 +202,15 @@ void movement_break(Job& job, int system, int lcol, char& ch) {
     }
     Pass1Layout& p1 = job.p1;
     if (p1.movement_count >= kMaxMovements) err1(job, lcol, "Cannot have more than 30 movements!");
-    if (indent < 0.001f)
-        indent = p1.movement_count > 0 ? p1.movement_indent[p1.movement_count] : p1.first_indent;
+    if (indent < 0.001f) {
+        const bool earlier = p1.movement_count > 0;
+        indent = earlier ? p1.movement_indent[p1.movement_count] : p1.first_indent;
+        indent_place = earlier ? p1.movement_indent_place[p1.movement_count] : p1.indent_place;
+    }
     int k = ++p1.movement_count;
     p1.movement_system[k] = system;
     p1.movement_indent[k] = indent;
+    p1.movement_indent_place[k] = indent_place;
 }
 
 // The question asked when a line break meets npages 0; anything but "y" stops.
@@ -466,10 +478,17 @@ void g1et_sizetext(Job& job) {
             default: err1(job, column(job), "Illegal unit; must be \"p\",\"i\",or\"m\"!");
         }
         float whole = static_cast<float>(static_cast<int>(points + 0.5f));
-        if (letter == 'h')
+        // TeX writes no page of 0 points and none beyond its largest dimension
+        // (16383.99 points, the page's head and foot lines included).
+        if (whole < 1 || whole > kMaxPageSizePt)
+            err1(job, lcol, letter == 'h' ? "Page height must be from 1 to 16000 points!"
+                                          : "Line width must be from 1 to 16000 points!");
+        if (letter == 'h') {
             job.p1.vsize_pt = whole;
-        else
+        } else {
             job.p1.hsize_pt = whole;
+            job.p1.width_place = here(job, lcol);
+        }
         return;
     }
     // A header ("h") or lyric ("l") text line.
@@ -510,6 +529,7 @@ void g1et_systems(Job& job) {
     }
     if (npages > 0 && nsyst > kMaxSystems) err1(job, column(job), "Cannot have more than 125 systems!");
     if (npages > nsyst) err1(job, column(job), "Number of pages cannot exceed number of systems!");
+    job.p1.systems_place = here(job, scol);
     g.nsyst = nsyst;
     g.npages = npages;
     g.musicsize = musicsize;

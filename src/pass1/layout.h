@@ -46,11 +46,22 @@ struct Cblock {
 // The integer of shared record `cominbot`: the title offset.
 constexpr int kCominbot = 16;
 
+// Where a value stands in the input, for an error display after the whole
+// input has been read: stored line 0 means the value was not written (a default).
+struct InputPlace {
+    int store_line = 0;
+    int column = 0;
+    int bar = 0;
+};
+
 // What the body tells pass 1 about the layout.
 struct Pass1Layout {
     float hsize_pt = 524;
     float vsize_pt = 740;
     float first_indent = 0;
+    InputPlace width_place;    // the "l" or "w" symbol that set the line width
+    InputPlace systems_place;  // the header number or "S" symbol that set the systems
+    InputPlace indent_place;   // the header's fractional indent
     float notehead_width = 0;
     float bar_extra_skips = 1.0f;  // shared record `c1ommvl`
 
@@ -76,6 +87,7 @@ struct Pass1Layout {
     int movement_count = 0;
     OneBased<int, kMaxMovements + 1> movement_system{};  // one slot more than the limit, as ever
     OneBased<float, kMaxMovements + 1> movement_indent{};
+    OneBased<InputPlace, kMaxMovements + 1> movement_indent_place{};  // where that indent was written
     int key_change_count = 0;
     OneBased<int, kMaxBars + 1> key_change_bar{};  // one slot more than the bar limit, as ever
     OneBased<int, kMaxBars + 1> key_change_sig{};

@@ -228,6 +228,43 @@ int movement_entry(const Pass1Layout& p, int s) {
     return 0;
 }
 
+// Stops with the message shown at the place of the input that asked for the
+// layout; a value the input did not write gets the plain message.
+[[noreturn]] void refuse_layout(Job& job, const InputPlace& place, const std::string& message) {
+    if (place.store_line <= 0) printl_and_stop(job, message.substr(0, message.find('!')));
+    errmsg_at(job, place_of_stored_line(job, place.store_line), job.inbuff.line_text(place.store_line), place.column,
+              place.bar, message);
+    stop1(job);
+}
+
+// What musixflx needs of a system before it can set it as one line (it gets
+// every system as a section of its own, and the whole system as one bar):
+// - room for the notes: the line less the clef, key, meter and bar lines
+//   must hold at least the skip after each bar line, else the system's
+//   material runs past the line and musixflx asks for more lines than the
+//   system has bars;
+// - an indented system: musixflx stretches the system to the unindented
+//   line less the clef and key, then sets it into the indented line, and
+//   gives up unless the indent is below half of that width. Nine tenths of
+//   it keeps a margin for the clef and key widths TeX measures itself.
+constexpr float kIndentShare = 0.45f;
+
+void check_system_fits(Job& job, int s, int N, float X, float r, int start_key) {
+    const Pass1Layout& p = job.p1;
+    if (p.quiet) return;
+    const float ms = static_cast<float>(job.c1omget.musicsize);
+    const float room = p.hsize_pt * (1 - r) - ms * X - 0.4f * static_cast<float>(N);
+    if (room < static_cast<float>(N) * p.bar_extra_skips)
+        refuse_layout(job, p.width_place.store_line > 0 ? p.width_place : p.systems_place,
+                      "Line too narrow for the clef, key and bars of system " + fmt_int(s) + "!");
+    if (r <= 0) return;
+    const float clef_and_key = ms * (0.8f + 2 / ms + 0.28f * static_cast<float>(std::abs(start_key)));
+    const float indent = static_cast<float>(std::lround(r * p.hsize_pt));
+    if (indent >= kIndentShare * (p.hsize_pt - clef_and_key))
+        refuse_layout(job, s == 1 ? p.indent_place : p.movement_indent_place[movement_entry(p, s)],
+                      "Indentation too large: at most 0.45 of the line less its clef and key!");
+}
+
 // Walks the key changes of the score system by system.
 struct KeyWalk {
     int next = 2;  // next entry not yet counted
@@ -264,6 +301,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
 
         // Fixed width in units of the music size, and the key allowance.
         const int last = L + N;
+        const int start_key = keys.key;
         float X = 0.8f + 2 / ms + 0.28f * static_cast<float>(std::abs(keys.key));
         float A = 0;
         while (keys.next <= p.key_change_count && p.key_change_bar[keys.next] <= last) {
@@ -286,6 +324,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         if (s == 1) line_width = p.hsize_pt * (1 - p.first_indent);
         else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[m]);
         const float W = line_width - ms * X - 0.4f * static_cast<float>(N);
+        check_system_fits(job, s, N, X, r, start_key);
 
         const SystemSpacing sp = system_exponent(job, L + 1, last, W, A, min_gap);
         const float indent = m > 0 ? p.movement_indent[m] : 0.0f;

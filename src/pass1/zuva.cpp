@@ -135,6 +135,8 @@ void pass1_start(Job& job, int first_call, int& nsyst, bool quiet) {
     g.musicsize = h.musicsize;
     g.clef1_treble = h.clef1_treble;
     job.p1.first_indent = h.first_indent;
+    job.p1.systems_place = InputPlace{h.nsyst_line, h.nsyst_column, 0};
+    job.p1.indent_place = InputPlace{h.indent_line, h.indent_column, 0};
     settings(job);
 
     // The global include file goes in right after the header.

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "texout/sink.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -105,7 +106,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
     }
     texline(job, "\\nopagenumbers");
     texline(job, "\\tracingstats=2\\relax");
-    texline(job, "\\hsize=" + fmt_i(nearest(t.page_width_pt), 3) + "pt");
+    texline(job, "\\hsize=" + fmt_i_fit(nearest(t.page_width_pt), 3) + "pt");
     float height = t.page_height_pt + 0.1f;
     int digits = static_cast<int>(std::log10(height)) + 1;
     texline(job, "\\vsize" + fmt_i(static_cast<int>(height), digits) + "pt");
@@ -125,7 +126,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
         const std::string& inst = job.header2.inst_name[i];
         int len = std::max(1, lenstr(inst, 79));
         t.inst_name_len[i] = len;
-        std::string text = padded(inst, static_cast<std::size_t>(len));
+        std::string text = user_tex_text(padded(inst, static_cast<std::size_t>(len)));
         if (i <= 9)
             texline(job, "\\setname" + fmt_i(i, 1) + "{" + text + "}");
         else
@@ -135,14 +136,14 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
     texline(job, "\\generalsignature{" + fmt_i(t.start_key, 2) + "}%");
     wgmeter(job, print_meter_num, print_meter_den);
     int p = nearest(b.indent_fraction * t.page_width_pt);
-    texline(job, "\\parindent " + fmt_i(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
+    texline(job, "\\parindent " + fmt_i_fit(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
     texline(job, "\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
     if (large_interstaff) {
         texline(job, "\\stafftopmarg0pt\\staffbotmarg5\\Interligne\\interstaff{10}\\relax");
     } else {
         // As wide as the page-start form: a kept wide spacing may reach 100 and more.
         int width = interstaff < 9.95f ? 3 : (interstaff < 99.95f ? 4 : 5);
-        texline(job, "\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f(interstaff, width, 1) + "}\\relax");
+        texline(job, "\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{" + fmt_f_fit(interstaff, width, 1) + "}\\relax");
     }
     if (staff_count == 1) texline(job, "\\nostartrule");
     texline(job, "\\readmod{" + name + "}");

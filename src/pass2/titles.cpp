@@ -7,12 +7,13 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "texout/sink.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
 void writflot(float x, std::string& text) {
     int w = x < 0.95f ? 2 : (x < 9.95f ? 3 : 4);
-    text += fmt_f(x, w, 1);
+    text += fmt_f_fit(x, w, 1);
 }
 
 void puttitle(Job& job, int default_level, float page_fill, float fill_unit, float inst_space, float title_space,
@@ -40,7 +41,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
     auto spacing = [&](float factor) { return large ? 2.0f : p * factor; };
     line += "}{";
     if (lenstr(t.title_inst_text, 120) > 0) {
-        line += trimmed(t.title_inst_text) + "}{";
+        line += user_tex_text(trimmed(t.title_inst_text)) + "}{";
         writflot(spacing(inst_space), line);
     } else {
         line += "}{0";
@@ -56,7 +57,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
         printl(job, "  In a title block, you have specified instrument and/or");
         printl(job, "  composer but no title for the piece.");
     } else {
-        second += trimmed(t.title_text).substr(0, 126);
+        second += user_tex_text(trimmed(t.title_text).substr(0, 126));
     }
     second += "}{";
     bool no_composer = lenstr(t.title_composer_text, 120) == 0;
@@ -64,7 +65,7 @@ void puttitle(Job& job, int default_level, float page_fill, float fill_unit, flo
     writflot(no_composer && !large ? 2 * ts : ts, second);
     second += "}{";
     if (!no_composer) {
-        second += trimmed(t.title_composer_text) + "}{";
+        second += user_tex_text(trimmed(t.title_composer_text)) + "}{";
         writflot(spacing(composer_space), second);
     } else {
         second += "}{0";

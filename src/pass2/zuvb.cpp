@@ -27,6 +27,7 @@
 #include "pass2/handover.h"
 #include "pass2/preamble.h"
 #include "pass2/titles.h"
+#include "texout/usertext.h"
 
 namespace zuv {
 
@@ -38,7 +39,7 @@ std::string signed_key_digit(int key) { return (key < 0 ? "-" : "") + std::to_st
 // One decimal in 3 characters below 9.95, else 4 (5 below 99.95 when allowed).
 std::string short_fixed(float v, bool allow5) {
     int w = v < 9.95f ? 3 : ((v < 99.95f || !allow5) ? 4 : 5);
-    return fmt_f(v, w, 1);
+    return fmt_f_fit(v, w, 1);
 }
 
 // The spacing measure of the system just ended, and the final widths of its
@@ -309,7 +310,7 @@ void system_start(Run& r, int b) {
             if (opt.movement_indent >= -0.1f) {
                 int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
                 int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
-                texline(job, "\\parindent " + fmt_i(p, w) + "pt");
+                texline(job, "\\parindent " + fmt_i_fit(p, w) + "pt");
             }
         }
 
@@ -631,7 +632,8 @@ void bar_lines(Run& r, bool first_of_system) {
     if (space >= 0) d.fixed_space_pt += space * d.space_unit_pt - 0.4f;
 
     // Voltas.
-    if (btest(f4, nf4::kVoltaEnd)) {
+    // Only an open volta can end: TeX refuses an end without its start.
+    if (btest(f4, nf4::kVoltaEnd) && d.volta_open) {
         texline(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
         d.volta_open = false;
     }
@@ -641,8 +643,12 @@ void bar_lines(Run& r, bool first_of_system) {
                                 : std::string(" ");
         d.volta_next += 1;
         std::size_t blank = label.find(' ');
-        std::string text = label.substr(0, blank == std::string::npos ? label.size() : blank);
-        if (text.size() == 1)
+        std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
+        // A one-character label is the macro's argument as it stands, but a
+        // letter would join the macro's name.
+        char c = text.empty() ? ' ' : text[0];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (text.size() == 1 && !letter)
             texline(job, "\\Setvolta" + text + "%");
         else
             texline(job, "\\Setvolta{" + text + "}%");
@@ -879,7 +885,7 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             // Extra space after the bar asked for by "X" shifts at its bar line.
             float hs = trailing_bar_space(job, d);
             if (hs > 0) {
-                texline(job, "\\hardspace{" + fmt_f(hs, 5, 1) + "pt}%");
+                texline(job, "\\hardspace{" + fmt_f_fit(hs, 5, 1) + "pt}%");
                 d.fixed_space_pt -= hs;
             }
         }

@@ -141,6 +141,22 @@ TEST(Format, AppendingFormsAddTheReturnedTextToTheLine) {
     }
 }
 
+// The TeX forms keep a field that holds the number and widen one that does not,
+// with the digits and rounding of the field.
+TEST(Format, TexFormsWidenOnlyAFieldTooNarrowForTheNumber) {
+    EXPECT_EQ(fmt_i_fit(524, 3), "524");
+    EXPECT_EQ(fmt_i_fit(52, 3), " 52");
+    EXPECT_EQ(fmt_i_fit(1134, 3), "1134");
+    EXPECT_EQ(fmt_i_fit(-12, 1), "-12");
+    const std::vector<RealCase> cases = {
+        {f(7.5f), 3, 1, "7.5"},     {f(0.5f), 2, 1, ".5"},        {f(-12.34f), 3, 1, "-12.3"},
+        {f(-0.5f), 3, 1, "-.5"},    {f(-0.5f), 2, 1, "-.5"},       {f(123.46f), 4, 1, "123.5"},
+        {f(12.3456f), 5, 3, "12.346"}, {f(99.95f), 4, 1, "99.9"}, {f(100.04f), 4, 1, "100.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fmt_f_fit(c.value, c.w, c.d), c.expected) << c.value << " F" << c.w << "." << c.d;
+}
+
 TEST(Format, EwdWritesZeroPointDigitsAndExponent) {
     const std::vector<RealCase> cases = {
         {f(2.0f), 12, 3, "   0.200E+01"},

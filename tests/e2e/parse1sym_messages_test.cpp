@@ -22,6 +22,9 @@ const std::string kHeader32 = "1 1 4 4 4 4 0 0 2 3 20 0\nPiano\nt\n./\n";
 // The same with npages 0 (nsyst is then bars per system).
 const std::string kHeader0 = "1 1 4 4 4 4 0 0 0 1 20 0\nPiano\nt\n./\n";
 
+// Two systems, the first indented by half the line.
+const std::string kHeaderHalfIndent = "1 1 4 4 4 4 0 0 1 2 20 .5\nPiano\nt\n./\n";
+
 // Eight staves of one instrument each, for a sixteenth voice.
 const std::string kHeader8 = "8 8 4 4 4 4 0 0 1 1 20 0\nA\nB\nC\nD\nE\nF\nG\nH\ntttttttt\n./\n";
 
@@ -89,6 +92,20 @@ const Refusal kRefusals[] = {
     {kHeader, "Tx\nc4 d e f /\n", 5, 1, 2, "Must put \"i\", \"t\", or \"c\" after \"T\""},
     {kHeader, "c4 d e f /\nTt\n", 6, 2, 1, "The text line this symbol needs is missing at the end of the input"},
     {kHeader, "hx c4 d e f /\n", 5, 1, 2, "Illegal character after \"l\", \"w\", or \"h\""},
+    // TeX makes no page of 0 points and none beyond its largest dimension.
+    {kHeader, "h0 c4 d e f /\n", 5, 1, 1, "Page height must be from 1 to 16000 points"},
+    {kHeader, "h.2 c4 d e f /\n", 5, 1, 1, "Page height must be from 1 to 16000 points"},
+    {kHeader, "h16001 c4 d e f /\n", 5, 1, 1, "Page height must be from 1 to 16000 points"},
+    {kHeader, "c4 w0 d e f /\n", 5, 1, 4, "Line width must be from 1 to 16000 points"},
+    {kHeader, "l230i c4 d e f /\n", 5, 1, 1, "Line width must be from 1 to 16000 points"},
+    // Refused once the whole input is read, at the symbol or number that asked for the layout.
+    {kHeader, "w38 c4 d e f | g a b c /\n", 5, 1, 1, "Line too narrow for the clef, key and bars of system 1"},
+    {kHeader3, "w6 c4 d e f /\nc4 d e f /\nc4 d e f /\n", 5, 1, 1,
+     "Line too narrow for the clef, key and bars of system 1"},
+    {kHeaderHalfIndent, "c4 d e f | g a b c /\n", 1, 0, 24,
+     "Indentation too large: at most 0.45 of the line less its clef and key"},
+    {kHeader3, "c4 d e f /\nL2Mi.45 c4 d e f /\nc4 d e f /\n", 6, 2, 5,
+     "Indentation too large: at most 0.45 of the line less its clef and key"},
     {kHeader, "c4 d e f /\nh297m c4 d e f /\n", 6, 2, 1, "Symbol must go at top of first input block"},
     {kHeader, "h297x c4 d e f /\n", 5, 1, 5, "Illegal unit; must be \"p\",\"i\",or\"m\""},
     {kHeader, "w c4 d e f /\n", 5, 1, 2, "Symbol \"w\" (width) must be followed by a digit"},
@@ -248,6 +265,28 @@ TEST(Parse1Sym, EveryRefusalReportsLineBarColumnAndMessage) {
                   std::string::npos)
             << c.body;
     }
+}
+
+// A line of the usual width holds at most some 340 bars beside its clef and
+// bar lines: 360 bars in the header's one system are refused at the header's
+// number of systems.
+TEST(Parse1Sym, TooManyBarsForOneLineAreRefusedAtTheNumberOfSystems) {
+    std::string body;
+    for (int block = 0; block < 24; ++block) {
+        for (int bar = 0; bar < 15; ++bar) body += "c0 ";
+        body += "/\n";
+    }
+    Scratch s;
+    s.write("a.zuv", kHeader + body);
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    const std::string marks(19, ' ');
+    EXPECT_NE(r.console.find("\n ERROR in line 1, bar 0 Line too narrow for the clef, key and bars of system 1\n" +
+                             marks + "v\n " + shown_line(kHeader, 1) + "\n" + marks + "^\n"),
+              std::string::npos)
+        << r.console.substr(r.console.size() > 600 ? r.console.size() - 600 : 0);
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     1\n"));
+    EXPECT_FALSE(s.exists("a.tex"));
 }
 
 // A tie without the option Ap is refused by pass 1 at the tie (it follows

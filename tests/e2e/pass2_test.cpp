@@ -90,6 +90,39 @@ TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
     EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
+    auto lines = music_of("volta_labels");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta{a}%", "\\pnotes{5.66}\\wh{'c}\\en%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\endvoltabox", "\\Setvolta{}%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\endvoltabox", "\\Setvolta{b}%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\endvoltabox", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\Setvolta2%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
+}
+
+TEST(Pass2, AVoltaEndWithoutAnOpenVoltaIsNotWritten) {
+    auto lines = music_of("volta_end_without_start");
+    std::vector<std::string> voltas;
+    for (const auto& l : lines)
+        if (l.find("volta") != std::string::npos) voltas.push_back(l);
+    EXPECT_EQ(voltas, (std::vector<std::string>{"\\Setvolta2%", "\\endvoltabox"}));
+}
+
+TEST(Pass2, TheMusiciansTextsPrintTheirCharactersAndKeepTheirTex) {
+    Scratch s;
+    s.copy_fixture("pass2/user_texts.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\setname1{Violin \\& Viola 100\\%}"}));
+    EXPECT_TRUE(has_run(lines, {"\\setname2{B$\\flat$ {\\bf Horn} \\#2 $\\vert$ $\\{$x}"}));
+    EXPECT_TRUE(has_run(lines, {"\\znotes&\\zcharnote{16}{\\titles{2.0}{Solo \\& Tutti {\\it ad lib.}$\\}$}{2.0}%",
+                                "{No. 5 \\# Op. 2 $\\vert$ 3}{2.0}{A. Composer $\\$$ 5}{2.0}}\\en%", "% Bar count 1",
+                                "\\Setvolta{\\&}%",
+                                "\\pnotes{2.83}\\txtdyn{-4}.0{\\medtype\\it Allegro 100\\% \\& $\\vert$}\\qu{'C}%"}));
+    EXPECT_TRUE(has_run(lines, {"\\zcharnote{12}{\\bigfont\\kern-30pt Heading: x\\^{}2 a\\_b \\it fine$\\backslash$}%"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\endvoltabox", "\\Setvolta{$\\{$}%"}));
+}
+
 TEST(Pass2, ClefChangeOnTheSecondStaffOfAnInstrument) {
     auto lines = music_of("clef_change");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\znotes|\\zuvclef66\\en%", "\\setclef1{66}%", "\\zuvnewclefs",
@@ -472,6 +505,31 @@ TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
     auto all = tex_lines(s.read("a.tex"));
     EXPECT_TRUE(has_run(all, {"\\stafftopmarg0pt\\staffbotmarg0pt\\interstaff{109.2}\\relax"}));
     EXPECT_TRUE(has_run(all, {"\\interstaff{109.2}\\contpiece"}));
+}
+
+// A number wider than its field takes the characters it needs: TeX reads
+// asterisks as no number at all.
+TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> run;
+    };
+    const Case cases[] = {
+        {"pass2/a3_landscape.zuv", {"\\hsize=1134pt", "\\vsize842pt"}},
+        {"pass2/a3_landscape.zuv", {"\\parindent 170pt"}},
+        {"pass2/b3_portrait.zuv", {"\\hsize=1001pt", "\\vsize1417pt"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
+        {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.copy_fixture(c.fixture, "a.zuv");
+        ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
+        const std::string tex = s.read("a.tex");
+        EXPECT_TRUE(has_run(tex_lines(tex), c.run)) << c.fixture << ": " << c.run.front();
+        EXPECT_EQ(tex.find('*'), std::string::npos) << c.fixture;
+    }
 }
 
 TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
