@@ -274,10 +274,18 @@ char note_dot(Job& job, NoteSymbol& n) {
     return opt_next(job);
 }
 
+// The option before the column at: the note's own letter is none, and the
+// "i" after an accidental letter is skipped, as pass 2 skips it.
+char option_before(const Job& job, const NoteSymbol& n, int at) {
+    int k = at - 1;
+    if (k > n.start_col + 1 && peek1(job, k) == 'i' && one_of("fsn", peek1(job, k - 1))) k -= 1;
+    return k > n.start_col ? peek1(job, k) : ' ';
+}
+
 // "<" or ">" after an accidental: its horizontal shift.
-char accidental_hshift(Job& job, char sign) {
+char accidental_hshift(Job& job, const NoteSymbol& n, char sign) {
     int at = column(job);
-    if (!one_of("fsnA", peek1(job, at - 1)))
+    if (!one_of("fsnA", option_before(job, n, at)))
         err1(job, at - 1, "Expected \"f\", \"s\", \"n\" or \"A\" before \"<\" or \">\"!");
     char ch = opt_next(job);
     if (!is_number_start(ch)) err1(job, column(job), "Expected number after </> (accidental shift)!");
@@ -299,7 +307,7 @@ char note_sign(Job& job, NoteSymbol& n) {
         n.octave_shift = true;
         return opt_next(job);
     }
-    if (one_of("fsnA", peek1(job, at - 1)) && is_digit(peek_next(job))) {
+    if (one_of("fsnA", option_before(job, n, at)) && is_digit(peek_next(job))) {
         char ch = opt_next(job);
         float v = read_number(job, ch);
         if (v > 30.5f) err1(job, column(job) - 1, "Vertical accidental shift must be less than 31!");
@@ -452,7 +460,7 @@ void note_options(Job& job, NoteSymbol& n) {
                 break;
             case '<':
             case '>':
-                ch = accidental_hshift(job, ch);
+                ch = accidental_hshift(job, n, ch);
                 break;
             case '+':
             case '-':
@@ -616,7 +624,7 @@ void xtuplet_note_options(Job& job, NoteSymbol& n) {
         } else if (ch == '+' || ch == '-') {
             // Pass 2 takes a sign after an accidental for its shift, any
             // other for an octave shift and the digit after it for the octave.
-            bool octave_shift = at - 1 == n.start_col || !one_of("fsnA", peek1(job, at - 1));
+            bool octave_shift = !one_of("fsnA", option_before(job, n, at));
             if (octave_shift) n.octave_shifts += ch == '+' ? 1 : -1;
             if (is_digit(peek_next(job))) {
                 ch = opt_next(job);

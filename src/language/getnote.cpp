@@ -259,6 +259,7 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                 case 'A':
                     if (peek(job) == 'o') {
                         next(job);
+                        opt = 'o';  // a sign after "Ao" is no accidental shift
                         ibset(f3, nf3::kAccA_o);
                     } else {
                         ibset(f3, nf3::kAccA_sign);

@@ -838,8 +838,13 @@ void g1et_grace(Job& job) {
     // Options, up to the first grace note or a blank.
     while (c != ' ' && (c < 'a' || c > 'g')) {
         if (is_digit(c)) {
-            count = c - '0';
-            c = nextc(job);
+            // Pass 2 reads the whole run of digits as the count.
+            count = 0;
+            while (is_digit(c)) {
+                count = std::min(10 * count + (c - '0'), 100);
+                c = nextc(job);
+            }
+            if (count > 9) err1(job, column(job) - 1, "A grace-note group can have at most 9 notes!");
         } else if (one_of("AWulxs", c)) {
             c = nextc(job);
         } else if (c == 'm') {

@@ -204,6 +204,11 @@ const Refusal kRefusals[] = {
     {kHeader, "G2 a h c4 d e f /\n", 5, 1, 6, "In grace, expected \"a\"-\"g\""},
     {kHeader, "Ga45 c4 d e f /\n", 5, 1, 4, "Only one of \"+-1234567\" allowed here in grace"},
     {kHeader, "Gax c4 d e f /\n", 5, 1, 3, "Illegal character after note name in grace"},
+    // Pass 2 reads the whole number: a second digit makes ten or more.
+    {kHeader, "G30 c4 d e f /\n", 5, 1, 3, "A grace-note group can have at most 9 notes"},
+    {kHeader, "Gs12ab c4 d e f /\n", 5, 1, 4, "A grace-note group can have at most 9 notes"},
+    // The note's own letter is no accidental to shift.
+    {kHeader, "c4 d e f<1 /\n", 5, 1, 8, "Expected \"f\", \"s\", \"n\" or \"A\" before \"<\" or \">\""},
     {kHeader, "c4 Dppppp d e f /\n", 5, 1, 9, "Wrong length for dynamic mark"},
     {kHeader, "c4 Dxy d e f /\n", 5, 1, 6, "Illegal dynamic mark"},
     {kHeader, "c4 D\"abc d e f /\n", 5, 1, 5, "Dynamic text must be terminated with double quote"},

@@ -1,0 +1,44 @@
+// Signs after a note's letters: the note's own letter is no accidental, the
+// "i" after an accidental letter is skipped, and "Ao" is the accidental's
+// placement, so a sign after it shifts the octave. Pass 1 checks the note as
+// pass 2 then writes it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+using zuv_e2e::Scratch;
+
+namespace {
+
+TEST(NoteReading, SignsAfterTheNoteLetterAndAfterAoShiftTheOctave) {
+    Scratch s;
+    s.copy_fixture("pass2/accidental_shift_reading.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    // Each "+4-4" reads as an octave up, the quarter's code, an octave down
+    // and octave 4, with the warning about a sign beside an octave digit.
+    const std::string shown = " Ap f+4-4 d e f | g4fi+2-1 a b c | cAo+4-4 d e f /" + std::string(29, ' ') + "\n";
+    const std::string warned_at_f = " ERROR in line 6, bar 1 Before version 1.2, +/- was ignored if octave was\n" +
+                                    std::string(8, ' ') + "v\n" + shown + std::string(8, ' ') + "^\n";
+    const std::string warned_at_c = " ERROR in line 6, bar 3 Before version 1.2, +/- was ignored if octave was\n" +
+                                    std::string(41, ' ') + "v\n" + shown + std::string(41, ' ') + "^\n";
+    EXPECT_NE(r.console.find(warned_at_f), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find(warned_at_c), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("bar 2 Before"), std::string::npos) << r.console;
+    std::vector<std::string> lines;
+    std::istringstream in(s.read("a.tex"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("\\pnotes", 0) == 0) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"\\pnotes{2.83}\\qu f\\qu d\\qu e\\qu f\\en%",
+                                               "\\pnotes{2.83}\\qu g\\qu{'a}\\ql b\\ql c\\en%",
+                                               "\\pnotes{2.83}\\qu c\\qu d\\qu e\\qu f\\en%"}));
+}
+
+}  // namespace
