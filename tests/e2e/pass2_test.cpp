@@ -90,6 +90,27 @@ TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
     EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+// A volta still open at a movement break ends with the old movement; one that
+// the movement's first bar starts stays open for the new movement.
+TEST(Pass2, VoltasOpenAtAMovementBreakEndWithTheOldMovement) {
+    auto lines = music_of("volta_at_movement");
+    const std::string movement = "\\newmovement00%";
+    // After the volta's block: the next volta ends it and starts on the new movement.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\endvoltabox", "\\Setvolta3%", movement}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 9", "\\endvoltabox", "\\Setvolta4%", "\\xbar"}));
+    // Inside the volta's block, and with an empty label after its block.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 10", "\\endvoltabox", movement}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 12", "\\endvoltabox", movement}));
+    // Nothing is left open for the end of the piece.
+    EXPECT_TRUE(has_run(lines, {"\\alaligne", "\\pnotes{5.66}\\wh{'c}\\en%", "\\Endpiece"}));
+
+    auto paged = music_of("volta_at_movement_page");
+    EXPECT_TRUE(has_run(paged, {"% Bar count 7", "\\endvoltabox", movement, "\\generalmeter{\\meterfrac{4}{4}}%",
+                                "\\stoppiece%"}));
+    EXPECT_TRUE(has_run(paged, {"\\Endpiece"}));
+    EXPECT_FALSE(has_run(paged, {"\\endvoltabox", "\\Endpiece"}));
+}
+
 TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     auto lines = music_of("volta_labels");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta{a}%", "\\pnotes{5.66}\\wh{'c}\\en%"}));
