@@ -553,6 +553,29 @@ TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
     }
 }
 
+// Shifts, a trill line and a start-of-bar space of 100 points or more in the bar text.
+TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> run;
+    };
+    const Case cases[] = {
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{102.0pt}\\hl d\\off{-102.0pt}\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{-102.0pt}\\hl f\\off{102.0pt}\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\Trille{''a}{100.0}\\hl{`c}\\hl d\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\zh g\\loffset{17.0}{\\arpeggio62}\\hl e\\en%"}},
+        {"pass2/wide_start_space.zuv", {"% Bar count 1", "\\hardspace{391.1pt}%"}},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.copy_fixture(c.fixture, "a.zuv");
+        ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
+        const std::string tex = s.read("a.tex");
+        EXPECT_TRUE(has_run(tex_lines(tex), c.run)) << c.fixture << ": " << c.run.front();
+        EXPECT_EQ(tex.find('*'), std::string::npos) << c.fixture;
+    }
+}
+
 TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {
     Scratch s;
     s.copy_fixture("pass2/tuplet_macros.zuv", "a.zuv");
