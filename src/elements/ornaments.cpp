@@ -28,7 +28,7 @@ constexpr int kStack = 3;
 // A signed integer as a one-digit argument, or braced in 2 (3 below -9) characters.
 std::string small_arg(int v) {
     if (v >= 0 && v <= 9) return std::to_string(v);
-    return "{" + fmt_i(v, v < -9 ? 3 : 2) + "}";
+    return "{" + fmt_i_fit(v, v < -9 ? 3 : 2) + "}";
 }
 
 // The recorded shift of ornament `bit` of the note, if any.
@@ -326,7 +326,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
     }
     text += d % 2 == 0 ? "\\raisearp" : "\\arpeggio";
     text += small_arg(s);
-    text += h < 10 ? std::to_string(h) : "{" + fmt_i(h, 2) + "}";
+    text += h < 10 ? std::to_string(h) : "{" + fmt_i_fit(h, 2) + "}";
     if (shifted) text += "}";
     r.arp_time[k] = -1;
     return text;

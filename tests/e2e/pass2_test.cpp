@@ -553,7 +553,7 @@ TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
     }
 }
 
-// Shifts, a trill line, a start-of-bar space and heading levels too wide for their fields.
+// Shifts, a trill line, arpeggios, a start-of-bar space and heading levels too wide for their fields.
 TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
     struct Case {
         const char* fixture;
@@ -565,6 +565,7 @@ TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
         {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\Trille{''a}{100.0}\\hl{`c}\\hl d\\en%"}},
         {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\zh g\\loffset{17.0}{\\arpeggio62}\\hl e\\en%"}},
         {"pass2/wide_start_space.zuv", {"% Bar count 1", "\\hardspace{391.1pt}%"}},
+        {"pass2/wide_arpeggio.zuv", {"\\pnotes{5.66}\\wh{'C}|\\arpeggio{-216}{111}\\wh{'c}\\en%"}},
         {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{102}{\\bigfont\\kern-30pt Allegro}\\ql{'c}\\ql d%"}},
         {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{-18}{\\bigfont\\kern-30pt Andante}\\ql{'g}\\ql f%"}},
     };
