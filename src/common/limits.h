@@ -31,6 +31,12 @@ constexpr int kMaxSpaceEntries = 4000;   // spacing list entries of the score
 constexpr int kMaxLineBreaks = 40;
 constexpr int kMaxPageBreaks = 18;
 constexpr int kMaxMovements = 30;
+// Pitch levels a note may have: c0 to f12 (29 is middle c), far beyond any
+// music. MusiXTeX prints some 70 levels below c0 and, in every clef, 30
+// above f12 (it leaves out a head more than 95 levels above its staff's
+// middle line); a chord note's record holds no level below 0.
+constexpr int kLowestLevel = 1;
+constexpr int kHighestLevel = 88;
 constexpr int kMaxChordNotes = 193;      // chord-note records per block
 constexpr int kMaxSegments = 80;         // spacing segments of a bar
 constexpr int kMaxBeamsPerVoice = 9;

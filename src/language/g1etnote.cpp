@@ -204,6 +204,9 @@ struct NoteSymbol {
     bool octave_given = false;
     bool octave_shift = false;
     bool octave_warned = false;
+    int octave = -1;          // the octave digit, -1 when none is given
+    int octave_shifts = 0;    // "+" and "-" that move the note by octaves
+    int accidental = 0;       // the accidental code its letters add up to
     int dots = 0;
     bool whole_bar = false;   // "p"
     bool multibar = false;
@@ -240,6 +243,7 @@ void note_digit(Job& job, NoteSymbol& n, char ch) {
         err1(job, at, "Only one digit allowed after rest symbol \"r\"!");
     } else if (n.ndig == 2) {
         n.octave_given = true;
+        n.octave = ch - '0';
         octave_warning(job, n);
     } else {
         err1(job, at, ">2 digits in note symbol!");
@@ -314,6 +318,7 @@ char note_sign(Job& job, NoteSymbol& n) {
         job.scan1.column = at;
     }
     n.octave_shift = true;
+    n.octave_shifts += peek1(job, at) == '+' ? 1 : -1;
     octave_warning(job, n);
     return opt_next(job);
 }
@@ -437,7 +442,11 @@ void note_options(Job& job, NoteSymbol& n) {
             case 'f':
             case 's':
             case 'n':
-                if (peek_next(job) == ch) opt_next(job);
+                n.accidental = add_accidental1(job, n.accidental, ch, at);
+                if (peek_next(job) == ch) {
+                    opt_next(job);
+                    n.accidental = add_accidental1(job, n.accidental, ch, column(job));
+                }
                 if (peek_next(job) == 'i') opt_next(job);
                 ch = opt_next(job);
                 break;
@@ -527,6 +536,15 @@ int pair_base(const NoteSymbol& n) {
     return n.dots >= 1 ? 3 * len / 2 : len;
 }
 
+// The level of a note just read becomes the reference of the next one; a
+// level no staff can show is refused at the note's letter.
+void settle_level(Job& job, char letter, const NoteSymbol& n) {
+    C1omget& g = job.c1omget;
+    int level = level1(job, letter, n.octave, n.octave_shifts, g.running_level);
+    check_level1(job, level, n.start_col);
+    g.running_level = level;
+}
+
 // Reads a note or rest symbol whose letter was just read.
 void read_note_symbol(Job& job, NoteSymbol& n, char letter, bool partner) {
     n.start_col = column(job);
@@ -536,6 +554,7 @@ void read_note_symbol(Job& job, NoteSymbol& n, char letter, bool partner) {
     if (partner) n.ndig = 1;  // a partner's first digit is its octave
     begin_note(job, n.rest, n.start_col);
     note_options(job, n);
+    if (!n.rest) settle_level(job, letter, n);
 }
 
 void finish_plain_note(Job& job, int dur, bool whole_bar) {
@@ -586,16 +605,23 @@ void xtuplet_note_options(Job& job, NoteSymbol& n) {
         if (ch >= '2' && ch <= '8') {
             // Pass 2 reads one digit, the octave, on an inner note.
             if (++digits > 1) err1(job, at, "Only one octave digit allowed on an xtuplet note!");
+            n.octave = ch - '0';
             ch = opt_next(job);
         } else if (one_of("ulcb", ch)) {
             ch = opt_next(job);
         } else if (one_of("sfn", ch)) {
+            n.accidental = add_accidental1(job, n.accidental, ch, at);
             if (peek_next(job) == 'i') opt_next(job);
             ch = opt_next(job);
         } else if (ch == '+' || ch == '-') {
+            // Pass 2 takes a sign after an accidental for its shift, any
+            // other for an octave shift and the digit after it for the octave.
+            bool octave_shift = at - 1 == n.start_col || !one_of("fsnA", peek1(job, at - 1));
+            if (octave_shift) n.octave_shifts += ch == '+' ? 1 : -1;
             if (is_digit(peek_next(job))) {
                 ch = opt_next(job);
-                read_number(job, ch);
+                float v = read_number(job, ch);
+                if (octave_shift && v >= 0 && v <= 9) n.octave = static_cast<int>(v);
             } else {
                 ch = opt_next(job);
             }
@@ -710,6 +736,7 @@ void read_xtuplet(Job& job, const NoteSymbol& first, int total) {
             n.rest = ch == 'r';
             begin_note(job, n.rest, n.start_col);
             xtuplet_note_options(job, n);
+            if (!n.rest) settle_level(job, ch, n);
             mark_xtuplet_note(job, n);
             units += n.doubled ? 2 : 1;
             inner_notes += 1;
@@ -736,12 +763,20 @@ void read_chord_note(Job& job) {
     g.chord_note_count += 1;
     char ch = opt_next(job);
     if (!is_note_letter(ch)) err1(job, column(job), "Expected chord note name here!");
+    NoteSymbol n;
+    n.start_col = column(job);
+    char letter = ch;
     ch = opt_next(job);
     while (ch != ' ') {
         int c = column(job);
         if (one_of("drec", ch) || (ch >= '1' && ch <= '8')) {
+            if (is_digit(ch)) n.octave = ch - '0';
             ch = opt_next(job);
         } else if (one_of("fsn", ch)) {
+            // Pass 2 keeps a chord note's first letter and adds 4 for any
+            // further one: after a natural that is no accidental.
+            if (n.accidental == 3) err1(job, c, "A natural cannot be doubled or followed by another accidental!");
+            if (n.accidental == 0) n.accidental = add_accidental1(job, 0, ch, c);
             if (peek_next(job) == 'i') opt_next(job);
             ch = opt_next(job);
         } else if (ch == 'A') {
@@ -758,22 +793,29 @@ void read_chord_note(Job& job) {
                 // Both messages point at the character after the one examined.
                 if (!one_of("dsfnA", peek1(job, c - 1)))
                     err1(job, c + 1, "Number after +/- must follow \"d,s,f,n,A\"!");
+                // Pass 2 reads a sign right after the letter as an octave
+                // shift and a digit after it as the octave.
+                bool after_letter = c - 1 == n.start_col;
+                if (after_letter) n.octave_shifts += ch == '+' ? 1 : -1;
                 ch = opt_next(job);
                 if (ch == '.' && !is_digit(peek_next(job)))
                     err1(job, column(job) + 1, "\".\" here must be followed by a digit!");
-                read_number(job, ch);
+                float v = read_number(job, ch);
+                if (after_letter && v >= 0 && v <= 9 && v == std::floor(v)) n.octave = static_cast<int>(v);
                 if (ch == '+' || ch == '-') {
                     ch = opt_next(job);
                     if (!is_number_start(ch)) err1(job, column(job), "Expected a number here!");
                     read_number(job, ch);
                 }
             } else {
+                n.octave_shifts += ch == '+' ? 1 : -1;
                 ch = opt_next(job);  // an octave shift
             }
         } else {
             err1(job, c, "Illegal character in chord note!");
         }
     }
+    settle_level(job, letter, n);
 }
 
 // "/": the end of a voice, with the checks of everything still open.
@@ -811,6 +853,8 @@ void end_voice(Job& job, int& block_continues) {
     }
     if (g.staff_count > 1 && v != 1 && g.mbrest_len > 0 && !g.mbrest_in_voice) g.mbrest_mismatch = 1;
 
+    g.saved_level[g.iv][v > g.staff_count ? 2 : 1] = g.running_level;
+
     char next = peek1(job, at + 1);
     job.scan1.column = kLineLen;  // the rest of the line is ignored
     if (next == '/') {
@@ -828,6 +872,7 @@ void end_voice(Job& job, int& block_continues) {
         g.ivx = voice;
         if (job.commidi.midi_on) job.commidi.staff_two_voices[g.iv] = 1;
         start_voice(job, voice);
+        g.running_level = g.saved_level[g.iv][2];
         return;
     }
     if (g.iv >= g.staff_count) {
@@ -837,6 +882,7 @@ void end_voice(Job& job, int& block_continues) {
     g.iv += 1;
     g.ivx = g.iv;
     start_voice(job, g.ivx);
+    g.running_level = g.saved_level[g.iv][1];
 }
 
 // Any symbol handled by the block, layout, option and note-attached checks.

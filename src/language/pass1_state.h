@@ -78,6 +78,9 @@ struct C1omget {
     bool mbrest_in_voice = false;    // the current voice has had its multibar rest
     int chord_note_count = 0;        // chord notes of the block (pass 2 keeps a record of each)
     int parse_lenbar = 0;            // lenbar as the parser left it at the end of the last block
+    int running_level = 35;          // level of the last note or chord note, as pass 2 will read it (a block starts it)
+    // Per staff and voice line (1 first, 2 second voice): the running level at the voice's last "/".
+    OneBased<OneBased<int, 2>, kMaxStaves> saved_level{};
     // Per voice: the last note was a whole-bar rest ("rp", or a bare "r" after one).
     OneBased<bool, kMaxVoices> last_was_bar_rest{};
 

@@ -30,6 +30,36 @@ char next1(Job& job) {
     return c;
 }
 
+namespace {
+
+int floor_mod7(int a) { return ((a % 7) + 7) % 7; }
+
+int accidental_code(char letter) { return letter == 'f' ? 1 : letter == 's' ? 2 : 3; }
+
+}  // namespace
+
+int level1(const Job& job, char letter, int octave, int octave_shifts, int reference) {
+    auto level_in = [&](int o) {
+        return floor_mod7(static_cast<unsigned char>(letter) - 92) + 7 * o + 1 + job.c1omget.transposition;
+    };
+    int level = octave >= 0 ? level_in(octave) : reference + floor_mod7(level_in(10) - reference + 3) - 3;
+    return level + 7 * octave_shifts;
+}
+
+void check_level1(Job& job, int level, int column) {
+    if (level < kLowestLevel) err1(job, column, "Note too low: the lowest note zuv can typeset is c0!");
+    if (level > kHighestLevel)
+        err1(job, column, "Note too high: the highest note zuv can typeset is f12, three octaves above f9!");
+}
+
+int add_accidental1(Job& job, int code, char letter, int column) {
+    if (code == 0) return accidental_code(letter);
+    if (code > 3) err1(job, column, "A note cannot have more than two accidental letters!");
+    // 3 + 4 would be no accidental at all: there is no double natural.
+    if (code == 3) err1(job, column, "A natural cannot be doubled or followed by another accidental!");
+    return code + 4;
+}
+
 char peek1(const Job& job, int column) {
     if (column < 1 || column > kLineLen) return ' ';
     return col(job.scan1.line, column);

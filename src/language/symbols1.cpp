@@ -854,6 +854,7 @@ void g1et_grace(Job& job) {
             err1(job, column(job), "In grace, expected \"a\"-\"g\"!");
         }
     }
+    int reference = job.c1omget.running_level;
     for (int k = 1; k <= count; ++k) {
         // Blanks before a grace note are skipped, also to the next line.
         while (c == ' ') {
@@ -864,15 +865,27 @@ void g1et_grace(Job& job) {
             }
         }
         if (c < 'a' || c > 'g') err1(job, column(job), "In grace, expected \"a\"-\"g\"!");
+        char letter = c;
+        int letter_col = column(job);
         bool octave = false;
+        int octave_digit = -1, octave_shifts = 0, accidental = 0;
         for (c = nextc(job); c != ' '; c = nextc(job)) {
             if (c >= '1' && c <= '7') {
                 if (octave) err1(job, column(job), "Only one of \"+-1234567\" allowed here in grace!");
                 octave = true;
-            } else if (!one_of("+-nfs", c)) {
+                octave_digit = c - '0';
+            } else if (c == '+' || c == '-') {
+                octave_shifts += c == '+' ? 1 : -1;
+            } else if (one_of("nfs", c)) {
+                accidental = add_accidental1(job, accidental, c, column(job));
+            } else {
                 err1(job, column(job), "Illegal character after note name in grace!");
             }
         }
+        // Each grace note is taken nearest to the one before it; the first to
+        // the voice's last note.
+        reference = level1(job, letter, octave_digit, octave_shifts, reference);
+        check_level1(job, reference, letter_col);
     }
 }
 

@@ -361,14 +361,28 @@ namespace {
 [[gnu::always_inline]] inline void add_sounding(Job& job, MidiTrack& tr, int t, int level, int acc, int key,
                                                 float dur) {
     Commidi& m = job.commidi;
-    int pitch = clamp_byte(track_pitch(job, tr, t, level, acc, key));
+    int pitch = track_pitch(job, tr, t, level, acc, key);
+    // A note above or below the 128 MIDI pitches (far off the staff, or
+    // moved there by a transposition) is not sounded; its time passes as a
+    // rest's. Pitch 0 stays free for the time fillers' note-offs.
+    bool sounds = pitch >= 1 && pitch <= 127;
     if (m.collecting) {
         if (m.chord_count >= kMidiChordNotes) {
             console_empty(job);
             console_line_and_stop(job, "21 chord notes is too many for midi processor", pass2_line(job));
         }
-        m.chord_pitch[++m.chord_count] = pitch;
+        if (sounds) m.chord_pitch[++m.chord_count] = pitch;
+    } else if (!sounds && m.chord_count == 0) {
+        tr.rest_pending += dur;
+        tr.carried_acc.count = 0;
+        tr.carried_found.count = 0;
     } else {
+        if (!sounds) {
+            // The chord sounds without its main note: its first note takes the main note's place.
+            pitch = m.chord_pitch[1];
+            for (int k = 1; k < m.chord_count; ++k) m.chord_pitch[k] = m.chord_pitch[k + 1];
+            m.chord_count -= 1;
+        }
         write_note(job, tr, t, level, pitch, dur);
         // A carried accidental belongs to the tied note only; it goes on
         // while that note is tied onward (over a further bar line).

@@ -2,6 +2,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "language/g1etnote.h"
+#include "language/header.h"
 #include "language/pass1_util.h"
 #include "pass1/zuva.h"
 
@@ -34,6 +35,12 @@ void reset_block(Job& job) {
         a.ivmx[s][2] = 0;
     }
     clear_voices1(job);
+    if (g.first_block) {
+        // Without an earlier note a voice starts from its staff's middle line.
+        for (int s = 1; s <= g.staff_count; ++s)
+            g.saved_level[s][1] = g.saved_level[s][2] = ncmidf(job.header1.clef_chars[s]);
+    }
+    g.running_level = g.saved_level[1][1];
     g.iv = 1;
     g.ivx = 1;
     g.mbrest_in_voice = false;

@@ -161,6 +161,29 @@ TEST(MidiFile, TiedNotesSoundAsOne) {
                      }));
 }
 
+// Notes above pitch 127 (g9) are not sounded:
+// alone their time passes as a rest's, in a chord the other notes sound.
+TEST(MidiFile, NotesBeyondTheMidiPitchesAreNotSounded) {
+    if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
+    Scratch s;
+    s.copy_fixture("midi/beyond_midi.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::vector<std::string> notes;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
+        if (l.find("Note_") != std::string::npos) notes.push_back(l);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "2, 0, Note_on_c, 0, 60, 127",
+                         "2, 230, Note_off_c, 0, 60, 0",
+                         "2, 480, Note_on_c, 0, 60, 127",  // after the silent high c
+                         "2, 710, Note_off_c, 0, 60, 0",
+                         "2, 720, Note_on_c, 0, 60, 127",  // the chord's main note is the high c
+                         "2, 950, Note_off_c, 0, 60, 0",
+                         "2, 960, Note_on_c, 0, 60, 127",  // its chord note is
+                         "2, 1190, Note_off_c, 0, 60, 0",
+                     }));
+}
+
 // A slur from C back to C over another note is a phrase: every note sounds.
 TEST(MidiFile, ASlurBackToTheSamePitchOverOtherNotesIsNoTie) {
     if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";

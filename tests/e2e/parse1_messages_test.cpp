@@ -136,6 +136,28 @@ const std::vector<ErrorCase> kErrors = {
     {"c8x3 d9 e /\n", 5, 1, "Illegal option on xtuplet note", 7},
     {"c8x3 d1 e /\n", 5, 1, "Illegal option on xtuplet note", 7},
     {"c8x3 dS e /\n", 5, 1, "Illegal option on xtuplet note", 7},
+    // Notes beyond c0 and f12, counted as pass 2 places them: from the
+    // staff's middle line, the last note of the voice, the octave digits
+    // and octave marks, the transposition.
+    {"f--------------- /\n", 5, 1, "Note too low: the lowest note zuv can typeset is c0", 1},
+    {"c4 c++++++++ /\n", 5, 1, "Note too high: the highest note zuv can typeset is f12, three octaves above f9", 4},
+    {"c0---- /\nc0--- /\n", 6, 2, "Note too low: the lowest note zuv can typeset is c0", 1},
+    {"c0++++ //\nc0---- /\nc0 /\n", 7, 1, "Note too low: the lowest note zuv can typeset is c0", 1, kTwoStaves},
+    {"c44 zc----- /\n", 5, 1, "Note too low: the lowest note zuv can typeset is c0", 6},
+    {"c49 zc++++ /\n", 5, 1, "Note too high: the highest note zuv can typeset is f12, three octaves above f9", 6},
+    {"Gc------ c0 /\n", 5, 1, "Note too low: the lowest note zuv can typeset is c0", 2},
+    {"c8x3 d e-------- /\n", 5, 1, "Note too low: the lowest note zuv can typeset is c0", 8},
+    {"c8.d-------- /\n", 5, 1, "Note too low: the lowest note zuv can typeset is c0", 4},
+    {"K+60+0 c09 /\n", 5, 1, "Note too high: the highest note zuv can typeset is f12, three octaves above f9", 8},
+    // Accidental letters that add up to no accidental.
+    {"c4nn d e f /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 4},
+    {"c4nf d e f /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 4},
+    {"c4sss d e f /\n", 5, 1, "A note cannot have more than two accidental letters", 5},
+    {"c4 zdnn /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 7},
+    {"c4 zfnf /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 7},
+    {"Gasss c0 /\n", 5, 1, "A note cannot have more than two accidental letters", 5},
+    {"Gann c0 /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 4},
+    {"c8x3 dnn e /\n", 5, 1, "A natural cannot be doubled or followed by another accidental", 8},
     // Voices and blocks.
     {"c4 d e /\n", 5, 1, "Block duration not divisible by lenbar", 8},
     {"c0 /\nc0 c /\n", 7, 3, "Block duration not equal to voice 1", 6, kTwoStaves},

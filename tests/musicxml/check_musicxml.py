@@ -140,8 +140,9 @@ EXPECT = {
 
 # Steps 5 and 6 run on these; their MIDI files must play what the MusicXML says.
 COMPARED_DIRS = ["examples", "tests/fixtures/musicxml", "tests/fixtures/midi"]
-# Except: a MIDI pause ("Ip") is silence in the MIDI file that the MusicXML file leaves out.
-NOT_COMPARED = {"tests/fixtures/midi/two_staves.zuv"}
+# Except: a MIDI pause ("Ip") is silence in the MIDI file that the MusicXML file leaves out,
+# and notes above every MIDI pitch are silence in the MIDI file.
+NOT_COMPARED = {"tests/fixtures/midi/two_staves.zuv", "tests/fixtures/midi/beyond_midi.zuv"}
 
 
 def body_start(lines):
