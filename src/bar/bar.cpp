@@ -120,7 +120,7 @@ void write_heading(Job& job, OutLine& line) {
     for (int k = 1; k <= p.text_line_count; ++k) {
         if (p.text_line_kind[k] != 'h') continue;
         int level = 12 + p.text_line_offset[k];
-        addstr(job, "\\zcharnote{" + fmt_i(level, 2) + "}{\\bigfont\\kern-30pt " +
+        addstr(job, "\\zcharnote{" + fmt_i_fit(level, 2) + "}{\\bigfont\\kern-30pt " +
                         user_tex_text(trimmed(p.text_line[k])) + "}",
                line);
         p.text_line_kind[k] = ' ';

@@ -10,6 +10,7 @@
 #include "bar/notex.h"
 #include "common/bits.h"
 #include "common/format.h"
+#include "common/limits.h"
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "language/ornament_bits.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr float kTol = 0.001f;
 constexpr int kMaxBracketSlope = 20;  // steepest slope of the xtuplet bracket macros
+constexpr int kBracketReach = 21;     // levels an xtuplet bracket may stand beyond the notes
 
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 int clamp9(int s) { return std::clamp(s, -9, 9); }
@@ -263,6 +265,10 @@ void xtuplet_bracket(Job& job, int f, const BarLayout& bar, int segment, std::st
     if (bslope == 0) level -= 1;
     if (g == 1) level += 4;
     int written = level - (g == 1 && job.p2bar.xtuplet_defs ? 1 : 0);
+    // A steep slope on a crowded line can put the bracket many octaves from
+    // its notes, where TeX cannot place it; it stays within three octaves
+    // of the notes a score may hold.
+    written = std::clamp(written, kLowestLevel - kBracketReach, kHighestLevel + kBracketReach);
     std::string letters = notefq(job, written, ncmid(job, a.iv, f));
     addblank(letters);
     if (btest(a.note_flags_1[v][f], nf1::kXtupSlopeGiven))

@@ -28,7 +28,7 @@ constexpr int kStack = 3;
 // A signed integer as a one-digit argument, or braced in 2 (3 below -9) characters.
 std::string small_arg(int v) {
     if (v >= 0 && v <= 9) return std::to_string(v);
-    return "{" + fmt_i(v, v < -9 ? 3 : 2) + "}";
+    return "{" + fmt_i_fit(v, v < -9 ? 3 : 2) + "}";
 }
 
 // The recorded shift of ornament `bit` of the note, if any.
@@ -134,7 +134,7 @@ void dotrill(Job& job, int voice, int note, std::uint32_t orn, const std::string
         return;
     }
     text += btest(orn, ornbit::kTrill) ? "\\Trille" : "\\trille";
-    text += note_text + "{" + fmt_f(len, len < 0.95f ? 2 : len < 9.95f ? 3 : 4, 1) + "}";
+    text += note_text + "{" + fmt_f_fit(len, len < 0.95f ? 2 : len < 9.95f ? 3 : 4, 1) + "}";
 }
 
 void putorn(Job& job, const OrnamentNote& n, std::string& text) {
@@ -311,7 +311,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
     bool shifted = false;
     for (int i = 1; i <= r.arp_shift_count && !shifted; ++i) {
         if (r.arp_shift_voice[i] == r.arp_voice[k] && r.arp_shift_note[i] == r.arp_note[k]) {
-            text += "\\loffset{" + fmt_f(std::fabs(r.arp_shift[i]), 3, 1) + "}{";
+            text += "\\loffset{" + fmt_f_fit(std::fabs(r.arp_shift[i]), 3, 1) + "}{";
             shifted = true;
         }
     }
@@ -326,7 +326,7 @@ std::string putarp_text(Job& job, const ArpNote& n) {
     }
     text += d % 2 == 0 ? "\\raisearp" : "\\arpeggio";
     text += small_arg(s);
-    text += h < 10 ? std::to_string(h) : "{" + fmt_i(h, 2) + "}";
+    text += h < 10 ? std::to_string(h) : "{" + fmt_i_fit(h, 2) + "}";
     if (shifted) text += "}";
     r.arp_time[k] = -1;
     return text;
@@ -431,7 +431,7 @@ void putshft(Job& job, int j, bool start, OutLine& line) {
     if (x < 0) value = -value;
     if (!start) value = -value;
     int width = value < -9.95f ? 5 : (value < -0.95f || value > 9.95f) ? 4 : 3;
-    addstr(job, "\\off{" + fmt_f(value, width, 1) + "pt}", line);
+    addstr(job, "\\off{" + fmt_f_fit(value, width, 1) + "pt}", line);
 }
 
 // ---- Dot shifts ----

@@ -107,14 +107,14 @@ bool moveln(ScratchFile& from, std::string& record, std::string& out) {
 }
 
 // A "\xardspace" record with its hard space filled in: "\hardspace{ddd.dpt}%",
-// blank-padded or cut to 19 characters.
+// blank-padded or cut to 19 characters, and wider only for a space of 100
+// points or more.
 void append_hard_space(std::string& out, std::string_view record, float value) {
     std::string rec = padded(record, 19);
     rec[1] = 'h';
-    std::string number;
-    append_f(number, value, 4, 1);
+    std::string number = fmt_f_fit(value, 4, 1);
     rec.replace(11, 4, number);
-    out.append(rec, 0, 19);
+    out.append(rec, 0, 15 + number.size());
     out += "\r\n";
 }
 

@@ -294,6 +294,14 @@ void system_start(Run& r, int b) {
                 console_line_and_stop(job, "Illegal end symbol before \"/\"");
             }
             d.bar_end_state = 'E';
+            // A volta still open ends with the old movement (closed, as at the
+            // end of the piece): the new movement starts without it, and TeX
+            // cannot carry it across the new start.  A volta that this bar
+            // starts belongs to the new movement and stays open.
+            if (d.volta_open && !btest(f4, nf4::kVoltaStart)) {
+                texline(job, "\\endvoltabox");
+                d.volta_open = false;
+            }
             if (opt.movement_continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
             int param = opt.movement_param;
             if (param >= 10)

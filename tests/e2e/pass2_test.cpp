@@ -90,6 +90,27 @@ TEST(Pass2, VoltaLabelsOfOneAndOfSeveralCharacters) {
     EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+// A volta still open at a movement break ends with the old movement; one that
+// the movement's first bar starts stays open for the new movement.
+TEST(Pass2, VoltasOpenAtAMovementBreakEndWithTheOldMovement) {
+    auto lines = music_of("volta_at_movement");
+    const std::string movement = "\\newmovement00%";
+    // After the volta's block: the next volta ends it and starts on the new movement.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\endvoltabox", "\\Setvolta3%", movement}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 9", "\\endvoltabox", "\\Setvolta4%", "\\xbar"}));
+    // Inside the volta's block, and with an empty label after its block.
+    EXPECT_TRUE(has_run(lines, {"% Bar count 10", "\\endvoltabox", movement}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 12", "\\endvoltabox", movement}));
+    // Nothing is left open for the end of the piece.
+    EXPECT_TRUE(has_run(lines, {"\\alaligne", "\\pnotes{5.66}\\wh{'c}\\en%", "\\Endpiece"}));
+
+    auto paged = music_of("volta_at_movement_page");
+    EXPECT_TRUE(has_run(paged, {"% Bar count 7", "\\endvoltabox", movement, "\\generalmeter{\\meterfrac{4}{4}}%",
+                                "\\stoppiece%"}));
+    EXPECT_TRUE(has_run(paged, {"\\Endpiece"}));
+    EXPECT_FALSE(has_run(paged, {"\\endvoltabox", "\\Endpiece"}));
+}
+
 TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     auto lines = music_of("volta_labels");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta{a}%", "\\pnotes{5.66}\\wh{'c}\\en%"}));
@@ -521,6 +542,32 @@ TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
         {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
         {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
         {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.copy_fixture(c.fixture, "a.zuv");
+        ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
+        const std::string tex = s.read("a.tex");
+        EXPECT_TRUE(has_run(tex_lines(tex), c.run)) << c.fixture << ": " << c.run.front();
+        EXPECT_EQ(tex.find('*'), std::string::npos) << c.fixture;
+    }
+}
+
+// Shifts, a trill line, arpeggios, a start-of-bar space and heading levels too wide for their fields.
+TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> run;
+    };
+    const Case cases[] = {
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{102.0pt}\\hl d\\off{-102.0pt}\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{-102.0pt}\\hl f\\off{102.0pt}\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\Trille{''a}{100.0}\\hl{`c}\\hl d\\en%"}},
+        {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\zh g\\loffset{17.0}{\\arpeggio62}\\hl e\\en%"}},
+        {"pass2/wide_start_space.zuv", {"% Bar count 1", "\\hardspace{391.1pt}%"}},
+        {"pass2/wide_arpeggio.zuv", {"\\pnotes{5.66}\\wh{'C}|\\arpeggio{-216}{111}\\wh{'c}\\en%"}},
+        {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{102}{\\bigfont\\kern-30pt Allegro}\\ql{'c}\\ql d%"}},
+        {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{-18}{\\bigfont\\kern-30pt Andante}\\ql{'g}\\ql f%"}},
     };
     for (const Case& c : cases) {
         Scratch s;

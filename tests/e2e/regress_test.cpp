@@ -30,4 +30,12 @@ TEST(Regress, SteepXtupletBracketSlopeIsLimited) {
               "\\pnotes{2.31}\\xnum{2.31}a3\\unbkt{'a}{2.07}{-20}\\ql{'c}\\ql{`c}\\ql{`c}\\en%");
 }
 
+TEST(Regress, XtupletBracketFarBelowItsNotesStaysWithinPrintableLevels) {
+    Scratch s;
+    s.copy_fixture("regress/deep_xtuplet_bracket.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    EXPECT_EQ(tex_line_with(s, "a", "\\unbkt"),
+              "\\pnotes{0.56}\\ast{.12}     \\xnum{4.77}{`g}3\\unbkt{``````c}{14.35}{20}%");
+}
+
 }  // namespace
