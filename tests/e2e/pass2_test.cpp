@@ -121,12 +121,22 @@ TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     EXPECT_TRUE(has_run(lines, {"\\endvoltabox", "\\Endpiece"}));
 }
 
-TEST(Pass2, AVoltaEndWithoutAnOpenVoltaIsNotWritten) {
-    auto lines = music_of("volta_end_without_start");
-    std::vector<std::string> voltas;
-    for (const auto& l : lines)
-        if (l.find("volta") != std::string::npos) voltas.push_back(l);
-    EXPECT_EQ(voltas, (std::vector<std::string>{"\\Setvolta2%", "\\endvoltabox"}));
+// A grace group that ran on to the end of its block in pass 2 took the
+// block's voltas along, and the next volta's end had no start. Pass 1 now
+// reads the group's count as pass 2 does and refuses twelve notes, before
+// any TeX is written.
+TEST(Pass2, AGraceGroupThatWouldTakeTheVoltasAlongIsRefused) {
+    Scratch s;
+    s.copy_fixture("pass2/volta_end_without_start.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    EXPECT_EQ(r.status, 1);
+    const std::string marks(49, ' ');
+    EXPECT_NE(r.console.find("\n ERROR in line 6, bar 2 A grace-note group can have at most 9 notes\n" + marks +
+                             "v\n Ap It100 g44 | Rl Gx a c45 ot d e8 f e4 om | GW12e f g44 of a b c | V1 d2 e4 o"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(s.read("zuvaerr.dat"), crlf("     6\n"));
+    EXPECT_FALSE(s.exists("a.tex"));
 }
 
 TEST(Pass2, TheMusiciansTextsPrintTheirCharactersAndKeepTheirTex) {
