@@ -1258,13 +1258,19 @@ int ifnodur(Job& job, int code, char dot) {
     return dot == 'd' ? len * 3 / 2 : len;
 }
 
-int ifnolev(const Job& job, char letter, int octave) {
-    return floor_mod(static_cast<unsigned char>(letter) - 92, 7) + 7 * octave + 1 + job.all.transposition;
+int letter_level(char letter, int octave, int transposition) {
+    return floor_mod(static_cast<unsigned char>(letter) - 92, 7) + 7 * octave + 1 + transposition;
 }
 
-int nearest_level(const Job& job, char letter, int reference) {
-    int l = ifnolev(job, letter, 10);
+int nearest_letter_level(char letter, int reference, int transposition) {
+    int l = letter_level(letter, 10, transposition);
     return reference + floor_mod(l - reference + 3, 7) - 3;
+}
+
+int ifnolev(const Job& job, char letter, int octave) { return letter_level(letter, octave, job.all.transposition); }
+
+int nearest_level(const Job& job, char letter, int reference) {
+    return nearest_letter_level(letter, reference, job.all.transposition);
 }
 
 void newvoice(Job& job, int voice, char clef, bool clef_change) {

@@ -28,6 +28,11 @@ int ifnolev(const Job& job, char letter, int octave);
 // The level of a letter nearest to the reference (at most three steps away).
 int nearest_level(const Job& job, char letter, int reference);
 
+// The same two under a given transposition: pass 1 follows the levels pass 2
+// will give, under its own record of the transposition.
+int letter_level(char letter, int octave, int transposition);
+int nearest_letter_level(char letter, int reference, int transposition);
+
 // Readers of the note-attached symbols. Each is called with the symbol's
 // first character just read (job.scan2.column at it) and returns with the
 // column at the last character it consumed.

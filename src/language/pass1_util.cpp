@@ -3,6 +3,7 @@
 #include "common/job.h"
 #include "driver/diagnostics.h"
 #include "input/store.h"
+#include "language/getnote.h"
 
 namespace zuv {
 
@@ -32,17 +33,13 @@ char next1(Job& job) {
 
 namespace {
 
-int floor_mod7(int a) { return ((a % 7) + 7) % 7; }
-
 int accidental_code(char letter) { return letter == 'f' ? 1 : letter == 's' ? 2 : 3; }
 
 }  // namespace
 
 int level1(const Job& job, char letter, int octave, int octave_shifts, int reference) {
-    auto level_in = [&](int o) {
-        return floor_mod7(static_cast<unsigned char>(letter) - 92) + 7 * o + 1 + job.c1omget.transposition;
-    };
-    int level = octave >= 0 ? level_in(octave) : reference + floor_mod7(level_in(10) - reference + 3) - 3;
+    const int t = job.c1omget.transposition;
+    int level = octave >= 0 ? letter_level(letter, octave, t) : nearest_letter_level(letter, reference, t);
     return level + 7 * octave_shifts;
 }
 

@@ -356,6 +356,13 @@ namespace {
     return pitch + job.commidi.track_transpose[static_cast<std::size_t>(t)];
 }
 
+// A rest, or a note that is not sounded: its time waits for the track's next
+// event, and the accidentals carried to the next note end.
+inline void pass_as_rest(MidiTrack& tr, float dur) {
+    tr.rest_pending += dur;
+    tr.carried_acc.count = 0;
+}
+
 // A sounding note of track tr (number t): a chord note joins the list of the
 // next main note, a main note is written with the chord notes collected.
 [[gnu::always_inline]] inline void add_sounding(Job& job, MidiTrack& tr, int t, int level, int acc, int key,
@@ -373,8 +380,7 @@ namespace {
         }
         if (sounds) m.chord_pitch[++m.chord_count] = pitch;
     } else if (!sounds && m.chord_count == 0) {
-        tr.rest_pending += dur;
-        tr.carried_acc.count = 0;
+        pass_as_rest(tr, dur);
         tr.carried_found.count = 0;
     } else {
         if (!sounds) {
@@ -408,8 +414,7 @@ void addmidi(Job& job, int track, int level, int acc, int key, float dur, bool r
     if (filler) {
         write_filler(job, track, dur);
     } else if (rest) {
-        tr.rest_pending += dur;
-        tr.carried_acc.count = 0;
+        pass_as_rest(tr, dur);
     } else {
         add_sounding(job, tr, track, level, acc, key, dur);
     }

@@ -249,11 +249,11 @@ int movement_entry(const Pass1Layout& p, int s) {
 //   it keeps a margin for the clef and key widths TeX measures itself.
 constexpr float kIndentShare = 0.45f;
 
-void check_system_fits(Job& job, int s, int N, float X, float r, int start_key) {
+// room: the system's line less its fixed width and bar lines.
+void check_system_fits(Job& job, int s, int N, float room, float r, int start_key) {
     const Pass1Layout& p = job.p1;
     if (p.quiet) return;
     const float ms = static_cast<float>(job.c1omget.musicsize);
-    const float room = p.hsize_pt * (1 - r) - ms * X - 0.4f * static_cast<float>(N);
     if (room < static_cast<float>(N) * p.bar_extra_skips)
         refuse_layout(job, p.width_place.store_line > 0 ? p.width_place : p.systems_place,
                       "Line too narrow for the clef, key and bars of system " + fmt_int(s) + "!");
@@ -324,7 +324,7 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         if (s == 1) line_width = p.hsize_pt * (1 - p.first_indent);
         else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[m]);
         const float W = line_width - ms * X - 0.4f * static_cast<float>(N);
-        check_system_fits(job, s, N, X, r, start_key);
+        check_system_fits(job, s, N, W, r, start_key);
 
         const SystemSpacing sp = system_exponent(job, L + 1, last, W, A, min_gap);
         const float indent = m > 0 ? p.movement_indent[m] : 0.0f;

@@ -136,7 +136,7 @@ void topfile(Job& job, const std::string& job_name, int job_len, int staff_count
     texline(job, "\\generalsignature{" + fmt_i(t.start_key, 2) + "}%");
     wgmeter(job, print_meter_num, print_meter_den);
     int p = nearest(b.indent_fraction * t.page_width_pt);
-    texline(job, "\\parindent " + fmt_i_fit(p, p <= 9 ? 1 : p <= 99 ? 2 : 3) + "pt");
+    texline(job, "\\parindent " + fmt_int(p) + "pt");
     texline(job, "\\elemskip1pt\\afterruleskip" + fmt_f(after_rule_skip_pt, 5, 3) + "pt\\beforeruleskip0pt\\relax");
     if (large_interstaff) {
         texline(job, "\\stafftopmarg0pt\\staffbotmarg5\\Interligne\\interstaff{10}\\relax");

@@ -317,8 +317,7 @@ void system_start(Run& r, int b) {
             }
             if (opt.movement_indent >= -0.1f) {
                 int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
-                int w = p <= 9 ? 1 : (p <= 99 ? 2 : 3);
-                texline(job, "\\parindent " + fmt_i_fit(p, w) + "pt");
+                texline(job, "\\parindent " + fmt_int(p) + "pt");
             }
         }
 
