@@ -77,4 +77,15 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> pnotes_lines(const std::string& tex) {
+    std::vector<std::string> lines;
+    std::istringstream in(tex);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("\\pnotes", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace zuv_e2e

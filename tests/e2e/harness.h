@@ -39,4 +39,7 @@ private:
 // Text with every "\n" turned into "\r\n", as zuv writes its files.
 std::string crlf(const std::string& text);
 
+// The "\pnotes" lines of a TeX file, without their line ends.
+std::vector<std::string> pnotes_lines(const std::string& tex);
+
 }  // namespace zuv_e2e

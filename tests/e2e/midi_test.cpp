@@ -134,15 +134,21 @@ TEST(MidiFile, TwoStavesPickupPauseAndMeterChange) {
     EXPECT_EQ(first[first.size() - 3], "4, 1200, Note_on_c, 2, 48, 127");
 }
 
+// The note-on and note-off lines of one track of the job's MIDI file.
+std::vector<std::string> note_events(const Scratch& s, int track) {
+    std::vector<std::string> notes;
+    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), track))
+        if (l.find("Note_") != std::string::npos) notes.push_back(l);
+    return notes;
+}
+
 TEST(MidiFile, TiedNotesSoundAsOne) {
     if (!have_midicsv()) GTEST_SKIP() << "midicsv is not installed";
     Scratch s;
     s.copy_fixture("midi/ties.zuv", "a.zuv");
     auto r = s.run({"a"});
     ASSERT_EQ(r.status, 0) << r.console;
-    std::vector<std::string> notes;
-    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
-        if (l.find("Note_") != std::string::npos) notes.push_back(l);
+    std::vector<std::string> notes = note_events(s, 2);
     EXPECT_EQ(notes, (std::vector<std::string>{
                          "2, 0, Note_on_c, 0, 60, 127",  // C tied to C: one half note
                          "2, 470, Note_off_c, 0, 60, 0",
@@ -169,9 +175,7 @@ TEST(MidiFile, NotesBeyondTheMidiPitchesAreNotSounded) {
     s.copy_fixture("midi/beyond_midi.zuv", "a.zuv");
     auto r = s.run({"a"});
     ASSERT_EQ(r.status, 0) << r.console;
-    std::vector<std::string> notes;
-    for (const auto& l : track_lines(midicsv_lines(s, "a.mid"), 2))
-        if (l.find("Note_") != std::string::npos) notes.push_back(l);
+    std::vector<std::string> notes = note_events(s, 2);
     EXPECT_EQ(notes, (std::vector<std::string>{
                          "2, 0, Note_on_c, 0, 60, 127",
                          "2, 230, Note_off_c, 0, 60, 0",

@@ -4,7 +4,6 @@
 // pass 2 then writes it.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,7 @@ TEST(NoteReading, SignsAfterTheNoteLetterAndAfterAoShiftTheOctave) {
     EXPECT_NE(r.console.find(warned_at_f), std::string::npos) << r.console;
     EXPECT_NE(r.console.find(warned_at_c), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("bar 2 Before"), std::string::npos) << r.console;
-    std::vector<std::string> lines;
-    std::istringstream in(s.read("a.tex"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("\\pnotes", 0) == 0) lines.push_back(line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"\\pnotes{2.83}\\qu f\\qu d\\qu e\\qu f\\en%",
+    EXPECT_EQ(zuv_e2e::pnotes_lines(s.read("a.tex")), (std::vector<std::string>{"\\pnotes{2.83}\\qu f\\qu d\\qu e\\qu f\\en%",
                                                "\\pnotes{2.83}\\qu g\\qu{'a}\\ql b\\ql c\\en%",
                                                "\\pnotes{2.83}\\qu c\\qu d\\qu e\\qu f\\en%"}));
 }

@@ -3,7 +3,6 @@
 // follow, and a mark that TeX keeps must be counted once.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,7 @@ std::vector<std::string> notes_lines(const std::string& clef, const std::string&
     s.write("a.zuv", "1 1 4 4 4 4 0 0 1 1 20 0\nPiano\n" + clef + "\n./\n" + body + "\n");
     auto r = s.run({"a"});
     EXPECT_EQ(r.status, 0) << r.console;
-    std::vector<std::string> lines;
-    std::istringstream in(s.read("a.tex"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("\\pnotes", 0) == 0) lines.push_back(line);
-    }
-    return lines;
+    return zuv_e2e::pnotes_lines(s.read("a.tex"));
 }
 
 struct Case {

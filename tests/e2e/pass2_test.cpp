@@ -539,21 +539,15 @@ TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
 }
 
 // A number wider than its field takes the characters it needs: TeX reads
-// asterisks as no number at all.
-TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
-    struct Case {
-        const char* fixture;
-        std::vector<std::string> run;
-    };
-    const Case cases[] = {
-        {"pass2/a3_landscape.zuv", {"\\hsize=1134pt", "\\vsize842pt"}},
-        {"pass2/a3_landscape.zuv", {"\\parindent 170pt"}},
-        {"pass2/b3_portrait.zuv", {"\\hsize=1001pt", "\\vsize1417pt"}},
-        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
-        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
-        {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
-    };
-    for (const Case& c : cases) {
+// asterisks as no number at all. Each case: a fixture and a run of lines of
+// its TeX file; no asterisk anywhere in that file.
+struct WideNumberCase {
+    const char* fixture;
+    std::vector<std::string> run;
+};
+
+void expect_wide_numbers_keep_their_digits(const std::vector<WideNumberCase>& cases) {
+    for (const WideNumberCase& c : cases) {
         Scratch s;
         s.copy_fixture(c.fixture, "a.zuv");
         ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
@@ -563,13 +557,20 @@ TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
     }
 }
 
+TEST(Pass2, PageNumbersWiderThanTheirFieldKeepTheirDigits) {
+    expect_wide_numbers_keep_their_digits({
+        {"pass2/a3_landscape.zuv", {"\\hsize=1134pt", "\\vsize842pt"}},
+        {"pass2/a3_landscape.zuv", {"\\parindent 170pt"}},
+        {"pass2/b3_portrait.zuv", {"\\hsize=1001pt", "\\vsize1417pt"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject%", "\\interstaff{506.9}\\contpiece"}},
+        {"pass2/b3_portrait.zuv", {"\\vskip116.8\\Interligne\\eject\\endmuflex", "\\bye"}},
+        {"pass2/wide_bar_space.zuv", {"\\hardspace{1000.0pt}%"}},
+    });
+}
+
 // Shifts, a trill line, arpeggios, a start-of-bar space and heading levels too wide for their fields.
 TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
-    struct Case {
-        const char* fixture;
-        std::vector<std::string> run;
-    };
-    const Case cases[] = {
+    expect_wide_numbers_keep_their_digits({
         {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{102.0pt}\\hl d\\off{-102.0pt}\\en%"}},
         {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\hl{'c}\\off{-102.0pt}\\hl f\\off{102.0pt}\\en%"}},
         {"pass2/wide_note_shifts.zuv", {"\\pnotes{4.00}\\Trille{''a}{100.0}\\hl{`c}\\hl d\\en%"}},
@@ -578,15 +579,7 @@ TEST(Pass2, BarNumbersWiderThanTheirFieldKeepTheirDigits) {
         {"pass2/wide_arpeggio.zuv", {"\\pnotes{5.66}\\wh{'C}|\\arpeggio{-216}{111}\\wh{'c}\\en%"}},
         {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{102}{\\bigfont\\kern-30pt Allegro}\\ql{'c}\\ql d%"}},
         {"pass2/far_headings.zuv", {"\\pnotes{2.83}\\zcharnote{-18}{\\bigfont\\kern-30pt Andante}\\ql{'g}\\ql f%"}},
-    };
-    for (const Case& c : cases) {
-        Scratch s;
-        s.copy_fixture(c.fixture, "a.zuv");
-        ASSERT_EQ(s.run({"a"}).status, 0) << c.fixture;
-        const std::string tex = s.read("a.tex");
-        EXPECT_TRUE(has_run(tex_lines(tex), c.run)) << c.fixture << ": " << c.run.front();
-        EXPECT_EQ(tex.find('*'), std::string::npos) << c.fixture;
-    }
+    });
 }
 
 TEST(Pass2, OptionATLoadsTheTupletMacrosInThePreamble) {

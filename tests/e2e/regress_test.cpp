@@ -22,19 +22,21 @@ std::string tex_line_with(const Scratch& s, const std::string& job, const std::s
     return "";
 }
 
-TEST(Regress, SteepXtupletBracketSlopeIsLimited) {
+// The first line of a fixture's TeX file that holds an xtuplet bracket below its notes.
+std::string bracket_line(const std::string& fixture) {
     Scratch s;
-    s.copy_fixture("regress/steep_xtuplet.zuv", "a.zuv");
-    ASSERT_EQ(s.run({"a"}).status, 0);
-    EXPECT_EQ(tex_line_with(s, "a", "\\unbkt"),
+    s.copy_fixture(fixture, "a.zuv");
+    EXPECT_EQ(s.run({"a"}).status, 0) << fixture;
+    return tex_line_with(s, "a", "\\unbkt");
+}
+
+TEST(Regress, SteepXtupletBracketSlopeIsLimited) {
+    EXPECT_EQ(bracket_line("regress/steep_xtuplet.zuv"),
               "\\pnotes{2.31}\\xnum{2.31}a3\\unbkt{'a}{2.07}{-20}\\ql{'c}\\ql{`c}\\ql{`c}\\en%");
 }
 
 TEST(Regress, XtupletBracketFarBelowItsNotesStaysWithinPrintableLevels) {
-    Scratch s;
-    s.copy_fixture("regress/deep_xtuplet_bracket.zuv", "a.zuv");
-    ASSERT_EQ(s.run({"a"}).status, 0);
-    EXPECT_EQ(tex_line_with(s, "a", "\\unbkt"),
+    EXPECT_EQ(bracket_line("regress/deep_xtuplet_bracket.zuv"),
               "\\pnotes{0.56}\\ast{.12}     \\xnum{4.77}{`g}3\\unbkt{``````c}{14.35}{20}%");
 }
 
