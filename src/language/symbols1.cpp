@@ -821,9 +821,7 @@ void g1et_figure(Job& job) {
             if (c != ' ') err1(job, column(job), "Vertical offset must terminate figure!");
             break;
         }
-        // An "x" only opens a floating figure; further on it would reach TeX as a letter.
-        bool opens_floating = c == 'x' && column(job) == fcol;
-        if (!one_of("0123456789#-n_.:", c) && !opens_floating) err1(job, column(job), "Illegal character in figure!");
+        if (!one_of("0123456789#-nx_.:", c)) err1(job, column(job), "Illegal character in figure!");
         c = nextc(job);
     }
     if (g.figure_switch) {

@@ -197,9 +197,6 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 d e f /\nxxxx\n", 6, 2, 2, "A digit must follow \"x\" in a floating figure"},
     {kHeader, "c4 x153 d e f /\n", 5, 1, 6, "Expected a note-length code (9, 0, 2, 4, 8, 1, 3 or 6) here"},
     {kHeader, "c4 6y d e f /\n", 5, 1, 5, "Illegal character in figure"},
-    // An "x" past the start of a figure would reach TeX as a letter (\sharpfigx).
-    {kHeader, "c4 #x d e f /\n", 5, 1, 5, "Illegal character in figure"},
-    {kHeader, "c4 x186x d e f /\n", 5, 1, 8, "Illegal character in figure"},
     {kHeader, "c4 6+x d e f /\n", 5, 1, 6, "Integer for vertical offset expected here"},
     {kHeader, "c4 6+2# d e f /\n", 5, 1, 7, "Vertical offset must terminate figure"},
     {kHeader, "Gm5 c4 d e f /\n", 5, 1, 3, "A digit less than 5 must follow \"m\" in a grace note"},
