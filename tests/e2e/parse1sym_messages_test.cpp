@@ -230,6 +230,15 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 ?-x d e f /\n", 5, 1, 6, "Expecting number"},
     {kHeader, "\\\\\\\\a\\ c4 d e f /\n", 5, 1, 4, "Literal TeX string cannot start with 4 backslashes"},
     {kHeader, "\\abc c4 d e f /\n", 5, 1, 1, "TeX string must have <129 char, end with backslash"},
+    // Pass 2 keeps "\\" whole, so "\\ " does not end the string.
+    {kHeader, "c4 \\kern1pt\\\\ d e f /\n", 5, 1, 13,
+     "In a TeX string \"\\\\\" is a pair; a single backslash and a blank end the string"},
+    // A note shift goes to TeX in points and must stay below 16384 of them:
+    // 2731 notehead widths of size 20 are 16386.0 points.
+    {kHeader, "c4 XS2731 d e f /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
+    {kHeader, "c4 X:-16383.96p d e f X: /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
+    // Pass 2 shifts only a single dot.
+    {kHeader, "c4dd+1 d1 e4 f /\n", 5, 1, 5, "A double dot cannot be shifted"},
     {kHeader, "Ap c4 {H d e f /\n", 5, 1, 8, "Cannot reshape postscript ties this way"},
     {kHeader, "Ap c4 ss+31 d e f /\n", 5, 1, 11, "Magnitude of slur height adjustment cannot exceed 30"},
     {kHeader, "[ c8 d ]jx e4 f g /\n", 5, 1, 10, "This character must be a blank"},
