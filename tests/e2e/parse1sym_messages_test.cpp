@@ -390,4 +390,16 @@ TEST(Parse1Sym, ScoresUsingEverySymbolLegallyPass) {
     }
 }
 
+// The largest note shifts TeX takes: 16383.9 points, and 2730 notehead widths
+// (16380 points) at size 20; each is written and taken back after its note.
+TEST(Parse1Sym, NoteShiftsJustBelowTheLimitAreWritten) {
+    Scratch s;
+    s.write("a.zuv", kHeader + "c4 XS16383.9p d X:-2730 e f X: /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string tex = s.read("a.tex");
+    EXPECT_NE(tex.find("\\off{16383.9pt}\\ql d\\off{-16383.9pt}\\off{-16380.0pt}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("\\off{16380.0pt}"), std::string::npos) << tex;
+}
+
 }  // namespace
