@@ -290,12 +290,6 @@ char note_dot(Job& job, NoteSymbol& n) {
     if (peek_next(job) == 'd') {
         opt_next(job);
         n.dots = 2;
-        // Pass 2 shifts only a single dot; after "dd" it would read the
-        // sign as an octave shift.
-        char after = peek_next(job);
-        char first = peek1(job, column(job) + 2);
-        if ((after == '+' || after == '-') && (is_number_start(first) || first == '-'))
-            err1(job, column(job) + 1, "A double dot cannot be shifted!");
     }
     // The first number of a dot shift may itself be negative ("d+-1").
     char sign = peek_next(job);

@@ -74,4 +74,18 @@ TEST(NoteReading, ATexStringKeepsADoubledBackslashBeforeABlank) {
               (std::vector<std::string>{"\\pnotes{2.83}\\ql{'c}\\ql d\\ql e\\ql f\\en%"}));
 }
 
+// "dd" followed by a signed number moves the double dot, as "d" does (main's
+// pass 2 read the sign as an octave shift and stopped at a third digit).
+TEST(NoteReading, ADoubleDotIsShiftedAsASingleOne) {
+    Scratch s;
+    s.copy_fixture("pass2/double_dot_shift.zuv", "a.zuv");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string tex = s.read("a.tex");
+    for (const char* moved : {"\\ZUVpt{1.0}{.0}1}\\makeatother%\r\n\\qlpp{'c}",
+                              "\\ZUVpt{-1.0}{1.5}1}\\makeatother\\qlpp{'e}",
+                              "\\ZUVpt{2.0}{.0}1}\\makeatother%\r\n\\hlpp{'g}"})
+        EXPECT_NE(tex.find(moved), std::string::npos) << moved << "\n" << tex;
+}
+
 }  // namespace

@@ -237,8 +237,6 @@ const Refusal kRefusals[] = {
     // 2731 notehead widths of size 20 are 16386.0 points.
     {kHeader, "c4 XS2731 d e f /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
     {kHeader, "c4 X:-16383.96p d e f X: /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
-    // Pass 2 shifts only a single dot.
-    {kHeader, "c4dd+1 d1 e4 f /\n", 5, 1, 5, "A double dot cannot be shifted"},
     {kHeader, "Ap c4 {H d e f /\n", 5, 1, 8, "Cannot reshape postscript ties this way"},
     {kHeader, "Ap c4 ss+31 d e f /\n", 5, 1, 11, "Magnitude of slur height adjustment cannot exceed 30"},
     {kHeader, "[ c8 d ]jx e4 f g /\n", 5, 1, 10, "This character must be a blank"},
