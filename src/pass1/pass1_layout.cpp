@@ -249,6 +249,10 @@ int movement_entry(const Pass1Layout& p, int s) {
 //   it keeps a margin for the clef and key widths TeX measures itself.
 constexpr float kIndentShare = 0.45f;
 
+// Half the widest room pass 2 makes at a bar start, in music sizes: a clef
+// change takes about seven note heads of 0.3 music sizes each.
+constexpr float kHalfBarStartRoom = 1.05f;
+
 // The music size TeX sets the score in: a size without a size line of its
 // own in the preamble (one that `S` gave, such as m30) leaves MusiXTeX at
 // its normal size of 20 points.
@@ -335,11 +339,15 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[m]);
         const float W = line_width - ms * X - 0.4f * static_cast<float>(N);
         // TeX sets clef, key and meter at its own music size, which differs
-        // from the layout's only for a size without a size line.
+        // from the layout's only for a size without a size line. Pass 2
+        // still sets the room it makes at a bar start (for a clef change,
+        // about seven note heads) at the layout's size, as fixed space;
+        // musixflx takes a bar up to about twice the line, so half of that
+        // room must fit beside TeX's clef, key and meter.
         const float tex_ms = tex_music_size(g.musicsize);
         const float tex_room = tex_ms == ms ? W
                                             : line_width - tex_ms * (X - fixed_points / ms) - fixed_points -
-                                                  0.4f * static_cast<float>(N);
+                                                  0.4f * static_cast<float>(N) - kHalfBarStartRoom * ms;
         check_system_fits(job, s, N, tex_room, r, start_key);
 
         const SystemSpacing sp = system_exponent(job, L + 1, last, W, A, min_gap);

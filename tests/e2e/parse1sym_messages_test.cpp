@@ -104,6 +104,9 @@ const Refusal kRefusals[] = {
      "Line too narrow for the clef, key and bars of system 1"},
     // A music size without a TeX size is set at size 20, and 30 points are still too few.
     {kHeader, "w30 S1m201 c4 d e f | g a b c /\n", 5, 1, 1, "Line too narrow for the clef, key and bars of system 1"},
+    // ... but pass 2 makes the room for a clef change at size 600, wider than TeX takes.
+    {kHeader, "w6.5i S1m600 Cb c4 d e f | g a b c /\n", 5, 1, 1,
+     "Line too narrow for the clef, key and bars of system 1"},
     {kHeaderHalfIndent, "c4 d e f | g a b c /\n", 1, 0, 24,
      "Indentation too large: at most 0.45 of the line less its clef and key"},
     {kHeader3, "c4 d e f /\nL2Mi.45 c4 d e f /\nc4 d e f /\n", 6, 2, 5,
