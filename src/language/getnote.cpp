@@ -838,6 +838,13 @@ void linebreak_symbol(Job& job) {
         if (ch == 'P') {
             p.forced_page = nint(scan2::number(job, ch));
         } else if (ch == 'M') {
+            // Every movement break of a block acts at its own system: one read
+            // while an earlier one of this block still waits queues behind it.
+            // A request left from an earlier block is replaced.
+            const bool queue = p.movement_pending != 0 && p.movement_read_at == job.p2drv.bar_counter;
+            const MovementRequest waiting = movement_request(p);
+            if (!queue) p.movement_later.clear();
+            p.movement_read_at = job.p2drv.bar_counter;
             p.movement_pending = 1;
             p.movement_system = p.forced_system;
             p.movement_param = 0;
@@ -871,6 +878,10 @@ void linebreak_symbol(Job& job) {
                 } else {
                     ch = next(job);
                 }
+            }
+            if (queue) {
+                p.movement_later.push_back(movement_request(p));
+                take_movement_request(p, waiting);
             }
             return;
         } else {

@@ -91,6 +91,16 @@ public:
         put(e.extra);
         put(e.needs);
     }
+    void put(const MovementRequest& m) {
+        put(m.system);
+        put(m.param);
+        put(m.indent);
+        put(m.continue_bars);
+        put(m.rename);
+        put(m.noinst);
+        put(m.inst);
+        put(m.clefs);
+    }
     void put(const BarEndGrace& g) {
         put(g.staff);
         put(g.opening);
@@ -205,6 +215,8 @@ void options(StateWriter& w, const Pass2Options& o) {
     w.put(o.movement_noinst);
     w.put(o.movement_inst);
     w.put(o.movement_clefs);
+    w.put(o.movement_later);
+    w.put(o.movement_read_at);
     w.put(o.forced_system);
     w.put(o.forced_page);
     w.put(o.pagenum_given);

@@ -428,10 +428,15 @@ void system_start(Run& r, int b) {
         if (movement) opt.movement_pending = 0;
     }
 
-    if (opt.movement_continue_bars) {
+    // The bar count that this system's movement break continues is set back
+    // to start at 1 for a later movement (a system before the break's own
+    // must leave the request as it is).
+    if (opt.movement_continue_bars && movement) {
         texline(job, "\\startbarno1");
         opt.movement_continue_bars = 0;
     }
+    // The block's next movement break waits for its own system.
+    if (opt.movement_pending == 0 && !opt.movement_later.empty()) next_movement_request(opt);
     d.next_system_bar = read_next_system_bar(job);
     job.comsln.top_slur_level = 0;
     int page_systems = d.hand.page_systems[std::min(d.page_counter, kMaxPages)];
@@ -829,7 +834,14 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
-            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands;
+            // one whose system has passed gives way to the next of its block.
+            if (d.new_system) {
+                Pass2Options& opt = job.p2opt;
+                while (opt.movement_pending != 0 && opt.movement_system <= d.system_counter &&
+                       !opt.movement_later.empty())
+                    next_movement_request(opt);
+            }
             d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
                               job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;

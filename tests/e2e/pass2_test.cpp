@@ -529,6 +529,30 @@ TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
     EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
 }
 
+// Every movement break of a block starts its own system, with its own options.
+TEST(Pass2, EveryMovementBreakOfABlockStartsItsOwnSystem) {
+    auto lines = music_of("two_movements_in_block");
+    const std::string meter = "\\generalmeter{\\meterfrac{4}{4}}%";
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\newmovement20%", meter, "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\advance\\barno1\\startbarno\\barno%", "\\newmovement00%", meter,
+                                "\\alaligne", "\\startbarno1"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\newmovement00%", meter, "\\parindent 104pt", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\newmovement00%", meter, "\\alaligne"}));
+    int movements = 0, restarts = 0;
+    for (const auto& l : lines) {
+        movements += l.rfind("\\newmovement", 0) == 0;
+        restarts += l == "\\startbarno1";
+    }
+    EXPECT_EQ(movements, 4);
+    EXPECT_EQ(restarts, 1);
+
+    // A system of the block before the movement's own leaves its "c" alone.
+    auto continued = music_of("movement_continued_in_block");
+    EXPECT_TRUE(has_run(continued, {"% Bar count 3", "\\alaligne", "\\pnotes{5.66}\\wh{'e}\\en%"}));
+    EXPECT_TRUE(has_run(continued, {"% Bar count 5", "\\advance\\barno1\\startbarno\\barno%", "\\newmovement00%",
+                                    meter, "\\alaligne", "\\startbarno1"}));
+}
+
 TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {
     Scratch s;
     s.copy_fixture("pass2/wide_interstaff.zuv", "a.zuv");
