@@ -1,31 +1,36 @@
 #!/bin/sh
 # Typesets one zuv-style TeX file in a scratch directory with
 # etex -> musixflx -> etex -> dvips and fails on any TeX error.
-# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] <file.tex> [<tex-dir>]
+# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] [--numbers] <file.tex> [<tex-dir>]
 #   --pagepitch  also make the PDF and fail when a printed head is not at the
 #                pitch the MIDI file plays (pagepitch-check, one staff only)
 #   --engrave    also make the PDF and fail on accidentals touching other
 #                notes or bar lines and on heads printed over each other
 #                (engrave-check)
+#   --numbers    also make the PDF and fail on bar numbers touching a clef,
+#                an accidental or a note (numbers_clear.py)
 # The checking tools are taken from $ZUV_CHECK_TOOLS (a directory).
 # Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
 # checking tool missing.
 set -u
 midi=
 engrave=0
+numbers=0
 while [ $# -gt 0 ]; do
   case $1 in
     --pagepitch) midi=$2; shift 2 ;;
     --engrave) engrave=1; shift ;;
+    --numbers) numbers=1; shift ;;
     *) break ;;
   esac
 done
 src=$1
+here=$(cd "$(dirname "$0")" && pwd)
 texdir=${2:-$(cd "$(dirname "$0")/../../tex" && pwd)}
 tools=${ZUV_CHECK_TOOLS:-}
 # A page check that cannot run is reported (exit 77) once TeX has run cleanly.
 missing=
-if [ -n "$midi" ] || [ $engrave = 1 ]; then
+if [ -n "$midi" ] || [ $engrave = 1 ] || [ $numbers = 1 ]; then
   for tool in pagepitch-check engrave-check; do
     [ -n "$tools" ] && [ -x "$tools/$tool" ] || missing="$tool not found (set ZUV_CHECK_TOOLS)"
   done
@@ -74,11 +79,13 @@ if command -v dvips >/dev/null 2>&1; then
 fi
 pages=$(grep -o 'Output written on .*(\([0-9]*\) page' "$job.log" | sed 's/.*(\([0-9]*\) page/\1/')
 
-# run_check <tool> <args...>: runs a checking tool into $job.check; a tool
-# that cannot run for want of its Python modules skips the test.
+# run_check <tool> <args...>: runs a checking tool (of $tools, or a path)
+# into $job.check; a tool that cannot run for want of its Python modules
+# skips the test.
 run_check() {
   tool=$1; shift
-  "$tools/$tool" "$@" >"$job.check" 2>"$job.checkerr"
+  case $tool in /*) path=$tool ;; *) path=$tools/$tool ;; esac
+  "$path" "$@" >"$job.check" 2>"$job.checkerr"
   status=$?
   if [ $status -eq 2 ] && grep -q 'needs' "$job.checkerr"; then cat "$job.checkerr"; echo "SKIP: $tool cannot run"; exit 77; fi
   [ $status -eq 0 ] || { echo "FAIL: $tool on $src exited $status"; cat "$job.check" "$job.checkerr"; exit 1; }
@@ -89,7 +96,7 @@ count() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$job.check" | tail -1; }
 if [ -n "$missing" ]; then
   echo "OK: $src typeset (${pages:-?} pages)"; echo "SKIP: page checks: $missing"; exit 77
 fi
-if [ -n "$midi" ] || [ $engrave = 1 ]; then
+if [ -n "$midi" ] || [ $engrave = 1 ] || [ $numbers = 1 ]; then
   ps2pdf "$job.ps" "$job.pdf" >"$job.ps2pdf" 2>&1 || { echo "FAIL: ps2pdf on $src"; cat "$job.ps2pdf"; exit 1; }
 fi
 if [ -n "$midi" ]; then
@@ -108,6 +115,10 @@ if [ $engrave = 1 ]; then
     [ "${n:-x}" = 0 ] || { echo "FAIL: engraving faults ($what) in $src:"; cat "$job.check"; exit 1; }
   done
   echo "engrave-check: no collisions"
+fi
+if [ $numbers = 1 ]; then
+  run_check "$here/numbers_clear.py" "$job.pdf"
+  echo "numbers_clear.py: no bar number touches the music"
 fi
 echo "OK: $src typeset (${pages:-?} pages)"
 if [ -n "${ZUV_TYPESET_KEEP:-}" ]; then
