@@ -634,6 +634,12 @@ void end_voice(Job& job, int& block_continues) {
     if (a.ivx == 1) {
         a.bar_end_letter = a.repeat_at_end ? a.repeat_letter : 'E';
         a.bar_end_left_repeat = a.repeat_at_end && a.repeat_left;
+        // A "V" after the voice's last note stands at the next block's first bar.
+        const std::uint32_t f4 = a.note_flags_4[1][a.nn[1] + 1];
+        a.bar_end_volta = 0;
+        for (int b : {nf4::kVoltaStart, nf4::kVoltaEnd, nf4::kVoltaBoxed})
+            if (btest(f4, b)) ibset(a.bar_end_volta, b);
+        a.bar_end_volta_label = btest(f4, nf4::kVoltaStart) ? a.volta_text[a.volta_count] : std::string();
     }
     char after = peek(job);
     scan2::skip_line(job);

@@ -145,6 +145,8 @@ void driver_state(StateWriter& w, const Pass2Driver& d) {
     w.put(d.first_block);
     w.put(d.bar_end_state);
     w.put(d.bar_end_left_repeat);
+    w.put(d.bar_end_volta);
+    w.put(d.bar_end_volta_label);
     w.put(d.volta_open);
     w.put(d.mbrest_redefine);
     w.put(d.left_repeat_deferred);
@@ -345,6 +347,8 @@ void block_music(StateWriter& w, const All& a) {
     w.put(a.multibar_note);
     w.put(a.bar_end_letter);
     w.put(a.bar_end_left_repeat);
+    w.put(a.bar_end_volta);
+    w.put(a.bar_end_volta_label);
     w.put(a.volta_count);
     w.first(a.volta_text, a.volta_count);
     w.put(a.bar_start_time);

@@ -597,6 +597,18 @@ void bar_lines(Run& r, bool first_of_system) {
         ibset(f4, nf4::kLeftRepeat);
         d.bar_end_left_repeat = false;
     }
+    // So does a "V": its end closes the open volta here, and the volta it
+    // starts opens here unless this bar starts one of its own.
+    std::string carried_label;
+    if (d.bar_end_volta != 0) {
+        if (btest(d.bar_end_volta, nf4::kVoltaEnd)) ibset(f4, nf4::kVoltaEnd);
+        if (btest(d.bar_end_volta, nf4::kVoltaBoxed)) ibset(f4, nf4::kVoltaBoxed);
+        if (btest(d.bar_end_volta, nf4::kVoltaStart) && !btest(f4, nf4::kVoltaStart)) {
+            ibset(f4, nf4::kVoltaStart);
+            carried_label = d.bar_end_volta_label;
+        }
+        d.bar_end_volta = 0;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
@@ -650,10 +662,11 @@ void bar_lines(Run& r, bool first_of_system) {
         d.volta_open = false;
     }
     if (btest(f4, nf4::kVoltaStart)) {
-        std::string label = d.volta_next <= job.all.volta_count
-                                ? job.all.volta_text[d.volta_next]
-                                : std::string(" ");
-        d.volta_next += 1;
+        std::string label = carried_label;
+        if (label.empty()) {
+            label = d.volta_next <= job.all.volta_count ? job.all.volta_text[d.volta_next] : std::string(" ");
+            d.volta_next += 1;
+        }
         std::size_t blank = label.find(' ');
         std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
         // A one-character label is the macro's argument as it stands, but a
@@ -815,6 +828,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         a.bar_end_letter = 'E';
         d.bar_end_left_repeat = a.bar_end_left_repeat;
         a.bar_end_left_repeat = false;
+        d.bar_end_volta = a.bar_end_volta;
+        d.bar_end_volta_label = a.bar_end_volta_label;
+        a.bar_end_volta = 0;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;

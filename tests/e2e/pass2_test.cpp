@@ -111,6 +111,16 @@ TEST(Pass2, VoltasOpenAtAMovementBreakEndWithTheOldMovement) {
     EXPECT_FALSE(has_run(paged, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+// A volta symbol after a block's last note acts at the next block's first bar.
+TEST(Pass2, VoltasAfterABlocksLastNoteActAtTheNextBar) {
+    auto lines = music_of("volta_at_block_end");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\endvolta", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\Setvolta3%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\endvoltabox", "\\Setvolta4%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar"}));
+    EXPECT_FALSE(has_run(lines, {"\\Setvolta{}%"}));
+}
+
 TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     auto lines = music_of("volta_labels");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta{a}%", "\\pnotes{5.66}\\wh{'c}\\en%"}));
