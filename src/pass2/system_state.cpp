@@ -147,6 +147,7 @@ void driver_state(StateWriter& w, const Pass2Driver& d) {
     w.put(d.bar_end_left_repeat);
     w.put(d.bar_end_volta);
     w.put(d.bar_end_volta_label);
+    w.put(d.volta_carried_label);
     w.put(d.volta_open);
     w.put(d.mbrest_redefine);
     w.put(d.left_repeat_deferred);

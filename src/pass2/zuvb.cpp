@@ -599,7 +599,8 @@ void bar_lines(Run& r, bool first_of_system) {
     }
     // So does a "V": its end closes the open volta here, and the volta it
     // starts opens here unless this bar starts one of its own.
-    std::string carried_label;
+    std::string& carried_label = d.volta_carried_label;
+    carried_label.clear();
     if (d.bar_end_volta != 0) {
         if (btest(d.bar_end_volta, nf4::kVoltaEnd)) ibset(f4, nf4::kVoltaEnd);
         if (btest(d.bar_end_volta, nf4::kVoltaBoxed)) ibset(f4, nf4::kVoltaBoxed);
