@@ -1,26 +1,26 @@
 #!/bin/sh
 # Typesets one zuv-style TeX file in a scratch directory with
 # etex -> musixflx -> etex -> dvips and fails on any TeX error.
-# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] [--numbers] <file.tex> [<tex-dir>]
+# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] [--texts] <file.tex> [<tex-dir>]
 #   --pagepitch  also make the PDF and fail when a printed head is not at the
 #                pitch the MIDI file plays (pagepitch-check, one staff only)
 #   --engrave    also make the PDF and fail on accidentals touching other
 #                notes or bar lines and on heads printed over each other
 #                (engrave-check)
-#   --numbers    also make the PDF and fail on bar numbers touching a clef,
-#                an accidental or a note (numbers_clear.py)
+#   --texts      also make the PDF and fail on a bar number, an instrument
+#                name or another text touching the music (texts_clear.py)
 # The checking tools are taken from $ZUV_CHECK_TOOLS (a directory).
 # Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
 # checking tool missing.
 set -u
 midi=
 engrave=0
-numbers=0
+texts=0
 while [ $# -gt 0 ]; do
   case $1 in
     --pagepitch) midi=$2; shift 2 ;;
     --engrave) engrave=1; shift ;;
-    --numbers) numbers=1; shift ;;
+    --texts) texts=1; shift ;;
     *) break ;;
   esac
 done
@@ -30,7 +30,7 @@ texdir=${2:-$(cd "$(dirname "$0")/../../tex" && pwd)}
 tools=${ZUV_CHECK_TOOLS:-}
 # A page check that cannot run is reported (exit 77) once TeX has run cleanly.
 missing=
-if [ -n "$midi" ] || [ $engrave = 1 ] || [ $numbers = 1 ]; then
+if [ -n "$midi" ] || [ $engrave = 1 ] || [ $texts = 1 ]; then
   for tool in pagepitch-check engrave-check; do
     [ -n "$tools" ] && [ -x "$tools/$tool" ] || missing="$tool not found (set ZUV_CHECK_TOOLS)"
   done
@@ -96,7 +96,7 @@ count() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$job.check" | tail -1; }
 if [ -n "$missing" ]; then
   echo "OK: $src typeset (${pages:-?} pages)"; echo "SKIP: page checks: $missing"; exit 77
 fi
-if [ -n "$midi" ] || [ $engrave = 1 ] || [ $numbers = 1 ]; then
+if [ -n "$midi" ] || [ $engrave = 1 ] || [ $texts = 1 ]; then
   ps2pdf "$job.ps" "$job.pdf" >"$job.ps2pdf" 2>&1 || { echo "FAIL: ps2pdf on $src"; cat "$job.ps2pdf"; exit 1; }
 fi
 if [ -n "$midi" ]; then
@@ -116,9 +116,9 @@ if [ $engrave = 1 ]; then
   done
   echo "engrave-check: no collisions"
 fi
-if [ $numbers = 1 ]; then
-  run_check "$here/numbers_clear.py" "$job.pdf"
-  echo "numbers_clear.py: no bar number touches the music"
+if [ $texts = 1 ]; then
+  run_check "$here/texts_clear.py" "$job.pdf"
+  echo "texts_clear.py: no text touches the music"
 fi
 echo "OK: $src typeset (${pages:-?} pages)"
 if [ -n "${ZUV_TYPESET_KEEP:-}" ]; then

@@ -1,14 +1,15 @@
 #!/bin/sh
 # Runs zuv on a .zuv score in a scratch directory, then typesets the TeX
 # file it wrote with typeset.sh.
-# Usage: zuv_typeset.sh [--pagepitch] [--engrave] [--numbers] <zuv-binary> <score.zuv> [<tex-dir>]
+# Usage: zuv_typeset.sh [--pagepitch] [--engrave] [--texts] <zuv-binary> <score.zuv> [<tex-dir>]
 #   --pagepitch  the printed heads must be the pitches of zuv's MIDI file of
 #                the score; a score without MIDI commands is run once more
 #                with the command "I" added, for its MIDI file (and that run
 #                must write the same TeX file)
 #   --engrave    no accidental may touch another note or a bar line, and no
 #                head may print over another (see typeset.sh)
-#   --numbers    no bar number may touch the music (see typeset.sh)
+#   --texts      no bar number, name or other text may touch the music
+#                (see typeset.sh)
 # Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
 # checking tool missing.
 set -u
@@ -18,7 +19,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --pagepitch) pagepitch=1; shift ;;
     --engrave) checks="$checks --engrave"; shift ;;
-    --numbers) checks="$checks --numbers"; shift ;;
+    --texts) checks="$checks --texts"; shift ;;
     *) break ;;
   esac
 done
