@@ -102,6 +102,11 @@ const Refusal kRefusals[] = {
     {kHeader, "w38 c4 d e f | g a b c /\n", 5, 1, 1, "Line too narrow for the clef, key and bars of system 1"},
     {kHeader3, "w6 c4 d e f /\nc4 d e f /\nc4 d e f /\n", 5, 1, 1,
      "Line too narrow for the clef, key and bars of system 1"},
+    // A music size without a TeX size is set at size 20, and 30 points are still too few.
+    {kHeader, "w30 S1m201 c4 d e f | g a b c /\n", 5, 1, 1, "Line too narrow for the clef, key and bars of system 1"},
+    // ... but pass 2 makes the room for a clef change at size 600, wider than TeX takes.
+    {kHeader, "w6.5i S1m600 Cb c4 d e f | g a b c /\n", 5, 1, 1,
+     "Line too narrow for the clef, key and bars of system 1"},
     {kHeaderHalfIndent, "c4 d e f | g a b c /\n", 1, 0, 24,
      "Indentation too large: at most 0.45 of the line less its clef and key"},
     {kHeader3, "c4 d e f /\nL2Mi.45 c4 d e f /\nc4 d e f /\n", 6, 2, 5,
@@ -304,6 +309,20 @@ TEST(Parse1Sym, TooManyBarsForOneLineAreRefusedAtTheNumberOfSystems) {
 // A tie without the option Ap is refused by pass 1 at the tie (it follows
 // the note that ends bar 3, so it counts in bar 4), before any TeX is
 // written; with Ap the same score is typeset.
+// TeX sets a music size it has no size for at its normal size of 20 points;
+// the line and indentation checks measure the clef, key and meter at that
+// size, not at 201.
+TEST(Parse1Sym, LineChecksMeasureAtTheMusicSizeTeXSets) {
+    for (const char* fixture : {"music_size_without_tex_size.zuv", "indent_music_size_without_tex_size.zuv"}) {
+        Scratch s;
+        s.copy_fixture(std::string("pass1/") + fixture, "a.zuv");
+        auto r = s.run({"a"});
+        EXPECT_EQ(r.status, 0) << fixture << "\n" << r.console;
+        EXPECT_EQ(r.console.find("ERROR"), std::string::npos) << fixture << "\n" << r.console;
+        EXPECT_TRUE(s.exists("a.tex")) << fixture;
+    }
+}
+
 TEST(Parse1Sym, TieWithoutApIsRefusedInPassOneAtTheTie) {
     const std::string body = "c24 g25 | c24 g25\nc24 g25 t | g25 t c24 /\n";
     Scratch s;
