@@ -174,7 +174,9 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                         next(job);
                         o.double_dot = true;
                         ibset(f4, nf4::kDoubleDot);
-                    } else if ((peek(job) == '+' || peek(job) == '-') &&
+                    }
+                    // A double dot is shifted as a single one ("dd+1").
+                    if ((peek(job) == '+' || peek(job) == '-') &&
                                (scan2::starts_number(peek(job, 2)) || peek(job, 2) == '-')) {
                         next(job);
                         float x = scan2::signed_number(job, ch);
@@ -634,6 +636,12 @@ void end_voice(Job& job, int& block_continues) {
     if (a.ivx == 1) {
         a.bar_end_letter = a.repeat_at_end ? a.repeat_letter : 'E';
         a.bar_end_left_repeat = a.repeat_at_end && a.repeat_left;
+        // A "V" after the voice's last note stands at the next block's first bar.
+        const std::uint32_t f4 = a.note_flags_4[1][a.nn[1] + 1];
+        a.bar_end_volta = 0;
+        for (int b : {nf4::kVoltaStart, nf4::kVoltaEnd, nf4::kVoltaBoxed})
+            if (btest(f4, b)) ibset(a.bar_end_volta, b);
+        a.bar_end_volta_label = btest(f4, nf4::kVoltaStart) ? a.volta_text[a.volta_count] : std::string();
     }
     char after = peek(job);
     scan2::skip_line(job);
@@ -838,6 +846,13 @@ void linebreak_symbol(Job& job) {
         if (ch == 'P') {
             p.forced_page = nint(scan2::number(job, ch));
         } else if (ch == 'M') {
+            // Every movement break of a block acts at its own system: one read
+            // while an earlier one of this block still waits queues behind it.
+            // A request left from an earlier block is replaced.
+            const bool queue = p.movement_pending != 0 && p.movement_read_at == job.p2drv.bar_counter;
+            const MovementRequest waiting = movement_request(p);
+            if (!queue) p.movement_later.clear();
+            p.movement_read_at = job.p2drv.bar_counter;
             p.movement_pending = 1;
             p.movement_system = p.forced_system;
             p.movement_param = 0;
@@ -871,6 +886,10 @@ void linebreak_symbol(Job& job) {
                 } else {
                     ch = next(job);
                 }
+            }
+            if (queue) {
+                p.movement_later.push_back(movement_request(p));
+                take_movement_request(p, waiting);
             }
             return;
         } else {

@@ -116,6 +116,8 @@ struct All {
     int multibar_note = 0;            // note index of the block's multibar rest (voice being read)
     char bar_end_letter = 'E';        // "R" at the block end: the bar line for the next block
     bool bar_end_left_repeat = false; // and a left repeat at the next block's first bar
+    std::uint32_t bar_end_volta = 0;  // volta start and end bits of a "V" after voice 1's last note
+    std::string bar_end_volta_label;  // the label of a volta started there
     int volta_count = 0;
     OneBased<std::string, kMaxVoltasPerBlock> volta_text{};  // 20 characters each
     OneBased<int, kMaxVoices> bar_start_time{};   // voice_time at the start of the current bar

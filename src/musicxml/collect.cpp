@@ -949,9 +949,11 @@ BarSide bar_line_opening(Job& job) {
         left.repeat = "forward";
     }
     if (btest(f4, nf4::kVoltaStart)) {
-        std::string label =
-            x.volta_next <= a.volta_count ? trimmed(a.volta_text[x.volta_next]) : "";
-        x.volta_next += 1;
+        // A volta asked for after the last note of the block before keeps its own label.
+        const std::string& carried = job.p2drv.volta_carried_label;
+        std::string label = !carried.empty() ? trimmed(carried)
+                                             : (x.volta_next <= a.volta_count ? trimmed(a.volta_text[x.volta_next]) : "");
+        if (carried.empty()) x.volta_next += 1;
         x.volta_total += 1;
         std::size_t blank = label.find(' ');
         if (blank != std::string::npos) label.resize(blank);

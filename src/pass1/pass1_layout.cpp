@@ -249,11 +249,22 @@ int movement_entry(const Pass1Layout& p, int s) {
 //   it keeps a margin for the clef and key widths TeX measures itself.
 constexpr float kIndentShare = 0.45f;
 
-// room: the system's line less its fixed width and bar lines.
+// Half the widest room pass 2 makes at a bar start, in music sizes: a clef
+// change takes about seven note heads of 0.3 music sizes each.
+constexpr float kHalfBarStartRoom = 1.05f;
+
+// The music size TeX sets the score in: a size without a size line of its
+// own in the preamble (one that `S` gave, such as m30) leaves MusiXTeX at
+// its normal size of 20 points.
+float tex_music_size(int musicsize) {
+    return musicsize == 16 || musicsize == 24 || musicsize == 29 ? static_cast<float>(musicsize) : 20.0f;
+}
+
+// room: the system's line less its fixed width and bar lines, as TeX sets them.
 void check_system_fits(Job& job, int s, int N, float room, float r, int start_key) {
     const Pass1Layout& p = job.p1;
     if (p.quiet) return;
-    const float ms = static_cast<float>(job.c1omget.musicsize);
+    const float ms = tex_music_size(job.c1omget.musicsize);
     if (room < static_cast<float>(N) * p.bar_extra_skips)
         refuse_layout(job, p.width_place.store_line > 0 ? p.width_place : p.systems_place,
                       "Line too narrow for the clef, key and bars of system " + fmt_int(s) + "!");
@@ -314,9 +325,12 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         }
         if (s == g.nsyst) X += 4.5f / ms;
         if (s == 1) X += 0.72f;
+        // The part of the fixed width given in points: the same at every music size.
+        float fixed_points = 2 + (s == g.nsyst ? 4.5f : 0);
         for (int b = L + 1; b <= last; ++b) {
             if (p.meter_start_bar[b] == 1) X += 0.72f;
             X += p.bar_fixed_space[b] / ms;
+            fixed_points += p.bar_fixed_space[b];
             if (p.bar_min_space[b] >= 0) min_gap = p.bar_min_space[b];
         }
 
@@ -324,7 +338,17 @@ void write_system_records(Job& job, int first_call, BarsPerSystem& bars_per_syst
         if (s == 1) line_width = p.hsize_pt * (1 - p.first_indent);
         else if (m > 0) line_width = p.hsize_pt * (1 - p.movement_indent[m]);
         const float W = line_width - ms * X - 0.4f * static_cast<float>(N);
-        check_system_fits(job, s, N, W, r, start_key);
+        // TeX sets clef, key and meter at its own music size, which differs
+        // from the layout's only for a size without a size line. Pass 2
+        // still sets the room it makes at a bar start (for a clef change,
+        // about seven note heads) at the layout's size, as fixed space;
+        // musixflx takes a bar up to about twice the line, so half of that
+        // room must fit beside TeX's clef, key and meter.
+        const float tex_ms = tex_music_size(g.musicsize);
+        const float tex_room = tex_ms == ms ? W
+                                            : line_width - tex_ms * (X - fixed_points / ms) - fixed_points -
+                                                  0.4f * static_cast<float>(N) - kHalfBarStartRoom * ms;
+        check_system_fits(job, s, N, tex_room, r, start_key);
 
         const SystemSpacing sp = system_exponent(job, L + 1, last, W, A, min_gap);
         const float indent = m > 0 ? p.movement_indent[m] : 0.0f;

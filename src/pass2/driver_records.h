@@ -2,6 +2,7 @@
 // current system's spacing record, and the driver's state over one run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,9 @@ struct Pass2Driver {
     bool first_block = true;
     char bar_end_state = 'E';
     bool bar_end_left_repeat = false;  // "Rl" at the end of the previous block
+    std::uint32_t bar_end_volta = 0;   // a "V" at the end of the previous block: its volta bits
+    std::string bar_end_volta_label;   // and the label of the volta it starts
+    std::string volta_carried_label;   // that label, while the bar whose volta it opens is written
     bool volta_open = false;
     bool mbrest_redefine = false;
     bool left_repeat_deferred = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/limits.h"
 #include "common/one_based.h"
@@ -86,6 +87,20 @@ struct Comtitl {
 
 constexpr int kMaxTextLines = 20;  // header and lyric lines waiting for the driver
 
+// A movement break read while an earlier one of the same block still waits
+// for its system: the same values as the request in force, kept until it
+// becomes that request.
+struct MovementRequest {
+    int system = 0;
+    int param = 0;
+    float indent = -1;
+    int continue_bars = 0;
+    int rename = 0;
+    int noinst = 0;
+    OneBased<int, kMaxInstruments> inst{};
+    std::string clefs;
+};
+
 // Requests of the page, movement, text and option symbols, read in pass 2 and
 // acted on by the pass-2 driver.
 struct Pass2Options {
@@ -99,6 +114,8 @@ struct Pass2Options {
     int movement_noinst = 0;         // "n": new instrument list
     OneBased<int, kMaxInstruments> movement_inst{};
     std::string movement_clefs;      // one clef code per staff of the new list
+    std::vector<MovementRequest> movement_later;  // the block's further movement breaks, in order
+    int movement_read_at = -1;       // bars started before the block that asked for the request
     int forced_system = 0;           // "L" n
     int forced_page = 0;             // "L n P p"
 
@@ -142,5 +159,27 @@ struct Pass2Options {
     int ps_c_option = 0;       // Ap+c 1, Ap-c -1
     int kbdrests = 0;          // AK toggles keyboard rests (shared record `comkbdrests`)
 };
+
+// The movement request in force as a waiting one, and a waiting one put in force.
+inline MovementRequest movement_request(const Pass2Options& o) {
+    return {o.movement_system, o.movement_param, o.movement_indent, o.movement_continue_bars,
+            o.movement_rename, o.movement_noinst, o.movement_inst, o.movement_clefs};
+}
+inline void take_movement_request(Pass2Options& o, const MovementRequest& m) {
+    o.movement_pending = 1;
+    o.movement_system = m.system;
+    o.movement_param = m.param;
+    o.movement_indent = m.indent;
+    o.movement_continue_bars = m.continue_bars;
+    o.movement_rename = m.rename;
+    o.movement_noinst = m.noinst;
+    o.movement_inst = m.inst;
+    o.movement_clefs = m.clefs;
+}
+// The next waiting movement break is put in force.
+inline void next_movement_request(Pass2Options& o) {
+    take_movement_request(o, o.movement_later.front());
+    o.movement_later.erase(o.movement_later.begin());
+}
 
 }  // namespace zuv

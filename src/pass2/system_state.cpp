@@ -91,6 +91,16 @@ public:
         put(e.extra);
         put(e.needs);
     }
+    void put(const MovementRequest& m) {
+        put(m.system);
+        put(m.param);
+        put(m.indent);
+        put(m.continue_bars);
+        put(m.rename);
+        put(m.noinst);
+        put(m.inst);
+        put(m.clefs);
+    }
     void put(const BarEndGrace& g) {
         put(g.staff);
         put(g.opening);
@@ -135,6 +145,9 @@ void driver_state(StateWriter& w, const Pass2Driver& d) {
     w.put(d.first_block);
     w.put(d.bar_end_state);
     w.put(d.bar_end_left_repeat);
+    w.put(d.bar_end_volta);
+    w.put(d.bar_end_volta_label);
+    w.put(d.volta_carried_label);
     w.put(d.volta_open);
     w.put(d.mbrest_redefine);
     w.put(d.left_repeat_deferred);
@@ -205,6 +218,8 @@ void options(StateWriter& w, const Pass2Options& o) {
     w.put(o.movement_noinst);
     w.put(o.movement_inst);
     w.put(o.movement_clefs);
+    w.put(o.movement_later);
+    w.put(o.movement_read_at);
     w.put(o.forced_system);
     w.put(o.forced_page);
     w.put(o.pagenum_given);
@@ -333,6 +348,8 @@ void block_music(StateWriter& w, const All& a) {
     w.put(a.multibar_note);
     w.put(a.bar_end_letter);
     w.put(a.bar_end_left_repeat);
+    w.put(a.bar_end_volta);
+    w.put(a.bar_end_volta_label);
     w.put(a.volta_count);
     w.first(a.volta_text, a.volta_count);
     w.put(a.bar_start_time);

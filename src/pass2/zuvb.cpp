@@ -428,10 +428,15 @@ void system_start(Run& r, int b) {
         if (movement) opt.movement_pending = 0;
     }
 
-    if (opt.movement_continue_bars) {
+    // The bar count that this system's movement break continues is set back
+    // to start at 1 for a later movement (a system before the break's own
+    // must leave the request as it is).
+    if (opt.movement_continue_bars && movement) {
         texline(job, "\\startbarno1");
         opt.movement_continue_bars = 0;
     }
+    // The block's next movement break waits for its own system.
+    if (opt.movement_pending == 0 && !opt.movement_later.empty()) next_movement_request(opt);
     d.next_system_bar = read_next_system_bar(job);
     job.comsln.top_slur_level = 0;
     int page_systems = d.hand.page_systems[std::min(d.page_counter, kMaxPages)];
@@ -592,6 +597,19 @@ void bar_lines(Run& r, bool first_of_system) {
         ibset(f4, nf4::kLeftRepeat);
         d.bar_end_left_repeat = false;
     }
+    // So does a "V": its end closes the open volta here, and the volta it
+    // starts opens here unless this bar starts one of its own.
+    std::string& carried_label = d.volta_carried_label;
+    carried_label.clear();
+    if (d.bar_end_volta != 0) {
+        if (btest(d.bar_end_volta, nf4::kVoltaEnd)) ibset(f4, nf4::kVoltaEnd);
+        if (btest(d.bar_end_volta, nf4::kVoltaBoxed)) ibset(f4, nf4::kVoltaBoxed);
+        if (btest(d.bar_end_volta, nf4::kVoltaStart) && !btest(f4, nf4::kVoltaStart)) {
+            ibset(f4, nf4::kVoltaStart);
+            carried_label = d.bar_end_volta_label;
+        }
+        d.bar_end_volta = 0;
+    }
     if (!movement) {
         switch (d.bar_end_state) {
             case 'D': ibset(f4, nf4::kHeavyDoubleBar); break;
@@ -645,10 +663,11 @@ void bar_lines(Run& r, bool first_of_system) {
         d.volta_open = false;
     }
     if (btest(f4, nf4::kVoltaStart)) {
-        std::string label = d.volta_next <= job.all.volta_count
-                                ? job.all.volta_text[d.volta_next]
-                                : std::string(" ");
-        d.volta_next += 1;
+        std::string label = carried_label;
+        if (label.empty()) {
+            label = d.volta_next <= job.all.volta_count ? job.all.volta_text[d.volta_next] : std::string(" ");
+            d.volta_next += 1;
+        }
         std::size_t blank = label.find(' ');
         std::string text = user_tex_text(label.substr(0, blank == std::string::npos ? label.size() : blank));
         // A one-character label is the macro's argument as it stands, but a
@@ -810,6 +829,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         a.bar_end_letter = 'E';
         d.bar_end_left_repeat = a.bar_end_left_repeat;
         a.bar_end_left_repeat = false;
+        d.bar_end_volta = a.bar_end_volta;
+        d.bar_end_volta_label = a.bar_end_volta_label;
+        a.bar_end_volta = 0;
         d.volta_next = 1;
         d.user_shift_next.fill(0);
         int more = 1;
@@ -829,7 +851,14 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
         for (int b = 1; b <= a.bar_count_blk; ++b) {
             d.bar_counter += 1;
             d.new_system = d.bar_counter == d.next_system_bar;
-            // A movement break belongs to the system its "L" starts, wherever in the block it stands.
+            // A movement break belongs to the system its "L" starts, wherever in the block it stands;
+            // one whose system has passed gives way to the next of its block.
+            if (d.new_system) {
+                Pass2Options& opt = job.p2opt;
+                while (opt.movement_pending != 0 && opt.movement_system <= d.system_counter &&
+                       !opt.movement_later.empty())
+                    next_movement_request(opt);
+            }
             d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
                               job.p2opt.movement_system == d.system_counter + 1;
             a.bar_in_block = b;

@@ -111,6 +111,16 @@ TEST(Pass2, VoltasOpenAtAMovementBreakEndWithTheOldMovement) {
     EXPECT_FALSE(has_run(paged, {"\\endvoltabox", "\\Endpiece"}));
 }
 
+// A volta symbol after a block's last note acts at the next block's first bar.
+TEST(Pass2, VoltasAfterABlocksLastNoteActAtTheNextBar) {
+    auto lines = music_of("volta_at_block_end");
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\endvolta", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 4", "\\Setvolta3%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\endvoltabox", "\\Setvolta4%", "\\xbar"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar"}));
+    EXPECT_FALSE(has_run(lines, {"\\Setvolta{}%"}));
+}
+
 TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
     auto lines = music_of("volta_labels");
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\Setvolta{a}%", "\\pnotes{5.66}\\wh{'c}\\en%"}));
@@ -541,6 +551,30 @@ TEST(Pass2, MovementBreakInsideABlockStartsAtItsOwnSystem) {
     // The block's first system keeps the double bar asked at the end of the block before.
     EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\setdoublebar", "\\alaligne"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\newmovement00%", "\\generalmeter{\\meterfrac{4}{4}}%", "\\alaligne"}));
+}
+
+// Every movement break of a block starts its own system, with its own options.
+TEST(Pass2, EveryMovementBreakOfABlockStartsItsOwnSystem) {
+    auto lines = music_of("two_movements_in_block");
+    const std::string meter = "\\generalmeter{\\meterfrac{4}{4}}%";
+    EXPECT_TRUE(has_run(lines, {"% Bar count 3", "\\newmovement20%", meter, "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\advance\\barno1\\startbarno\\barno%", "\\newmovement00%", meter,
+                                "\\alaligne", "\\startbarno1"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\newmovement00%", meter, "\\parindent 104pt", "\\alaligne"}));
+    EXPECT_TRUE(has_run(lines, {"% Bar count 7", "\\newmovement00%", meter, "\\alaligne"}));
+    int movements = 0, restarts = 0;
+    for (const auto& l : lines) {
+        movements += l.rfind("\\newmovement", 0) == 0;
+        restarts += l == "\\startbarno1";
+    }
+    EXPECT_EQ(movements, 4);
+    EXPECT_EQ(restarts, 1);
+
+    // A system of the block before the movement's own leaves its "c" alone.
+    auto continued = music_of("movement_continued_in_block");
+    EXPECT_TRUE(has_run(continued, {"% Bar count 3", "\\alaligne", "\\pnotes{5.66}\\wh{'e}\\en%"}));
+    EXPECT_TRUE(has_run(continued, {"% Bar count 5", "\\advance\\barno1\\startbarno\\barno%", "\\newmovement00%",
+                                    meter, "\\alaligne", "\\startbarno1"}));
 }
 
 TEST(Pass2, KeptStaffSpacingOfAHundredFitsItsField) {

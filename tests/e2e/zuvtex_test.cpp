@@ -1,6 +1,7 @@
 // zuvtex, the score-to-PDF tool, in a scratch folder: what it leaves beside
-// the score, --keep, --svg and --png, the first TeX error with its bar,
-// --watch, its options, and a machine without TeX.
+// the score, --keep, --svg and --png (whole pages, larger than A4 too), the
+// first TeX error with its bar, --watch, its options, and a machine without
+// TeX.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "e2e/command.h"
 #include "e2e/harness.h"
@@ -71,6 +73,33 @@ TEST(Zuvtex, KeepKeepsTheWorkFolderAndPagesComeAsSvgAndPng) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(s.exists("a.zuvtex"));
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png.at(at + i));
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// A page larger than A4 comes on paper that holds it in every picture:
+// the text of an A3 landscape page on A3 landscape, 1190.55 x 841.89 points.
+TEST(Zuvtex, AnA3PageComesWholeInTheSvgAndPngPages) {
+    REQUIRE_TEX();
+    if (std::system("command -v dvisvgm >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "dvisvgm or pdftoppm is not installed";
+    Scratch s;
+    s.copy_fixture("pass2/a3_text_area.zuv", "a.zuv");
+    auto r = run_shell(s.dir(), zuvtex("--quiet --svg --png a"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string svg = s.read("a-1.svg");
+    EXPECT_NE(svg.find("width='1190.55"), std::string::npos) << svg.substr(0, 400);
+    EXPECT_NE(svg.find("height='841.88"), std::string::npos) << svg.substr(0, 400);
+    // 100 pixels an inch.
+    EXPECT_EQ(png_size(s.read("a-1.png")), std::make_pair(1654u, 1170u));
 }
 
 TEST(Zuvtex, ATexErrorShowsTheFirstErrorWithItsBarAndKeepsTheLog) {

@@ -230,6 +230,39 @@ TEST(Getnote, RepeatAtTheBlockEndIsTheNextBlocksBarLine) {
     EXPECT_EQ(r.job.all.bar_end_letter, 'E');
 }
 
+TEST(Getnote, AVoltaAfterTheBlocksLastNoteIsKeptForTheNextBlock) {
+    Reader r("V1 c0 V2 /\nc0 /\n");
+    r.block();
+    const All& a = r.job.all;
+    EXPECT_TRUE(btest(a.bar_end_volta, nf4::kVoltaStart));
+    EXPECT_TRUE(btest(a.bar_end_volta, nf4::kVoltaEnd));
+    EXPECT_TRUE(btest(a.bar_end_volta, nf4::kVoltaBoxed));
+    EXPECT_EQ(a.bar_end_volta_label, "2" + std::string(19, ' '));
+    r.block();
+    EXPECT_EQ(a.bar_end_volta, 0u);
+}
+
+// A movement break read while another of its block waits queues behind it;
+// one read in a later block replaces what an earlier block left.
+TEST(Getnote, MovementBreaksOfOneBlockWaitInTurn) {
+    Reader r("L2M+2 c0 | L3Mci.2 d0 /\nL5M e0 /\n");
+    r.block();
+    const Pass2Options& p = r.job.p2opt;
+    EXPECT_EQ(p.movement_pending, 1);
+    EXPECT_EQ(p.movement_system, 2);
+    EXPECT_EQ(p.movement_param, 2);
+    EXPECT_EQ(p.movement_continue_bars, 0);
+    ASSERT_EQ(p.movement_later.size(), 1u);
+    EXPECT_EQ(p.movement_later[0].system, 3);
+    EXPECT_EQ(p.movement_later[0].param, 0);
+    EXPECT_EQ(p.movement_later[0].continue_bars, 1);
+    EXPECT_FLOAT_EQ(p.movement_later[0].indent, 0.2f);
+    r.job.p2drv.bar_counter = 2;  // the driver has started the block's bars
+    r.block();
+    EXPECT_EQ(p.movement_system, 5);
+    EXPECT_TRUE(p.movement_later.empty());
+}
+
 TEST(Getnote, SlursTakeTheLevelOfTheirNotes) {
     Reader r("( c44 d e f ) /");
     r.block();

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""texts_clear.py FILE.pdf: fails when a text touches the music.
+"""texts_clear.py FILE.pdf: fails when a text touches the music or is cut off.
 
 Every glyph of a text font (bar numbers, instrument names, titles, texts) is
 compared with every glyph of the music fonts (clefs, accidentals, heads,
 beams, meters). Both are measured on their outlines from the fonts' .pfb
 files, row by row, as the ink they print: a text touches the music when in
-some row, or the rows next to it, the two overlap. Prints each touch and
-exits 1 when there is one."""
+some row, or the rows next to it, the two overlap. A text whose ink reaches
+beyond the paper is cut off. Prints each fault and exits 1 when there is
+one."""
 import subprocess
 import sys
 
@@ -141,21 +142,25 @@ def main(args):
     manager = PDFResourceManager()
     device = Glyphs(manager, laparams=LAParams())
     interpreter = PDFPageInterpreter(manager, device)
-    touches = 0
+    faults = 0
     with open(args[0], 'rb') as f:
         for page_no, page in enumerate(PDFPage.get_pages(f), 1):
             device.found = []
             interpreter.process_page(page)
             music = [g for g in device.found if g[0].startswith('musix')]
             texts = [g for g in device.found if not g[0].startswith('musix')]
+            left, bottom, right, top = page.mediabox
             for t in texts:
+                if t[3] < left or t[4] > right or t[5] * ROW < bottom or t[6] * ROW > top:
+                    faults += 1
+                    print(f'off the paper p{page_no}: {t[0]}/{t[1]} at x={t[3]:.2f} y={t[5]*ROW:.2f}')
                 for m in music:
                     if touch(t, m):
-                        touches += 1
+                        faults += 1
                         print(f'touch p{page_no}: {t[0]}/{t[1]} at x={t[3]:.2f} y={t[5]*ROW:.2f}'
                               f' vs {m[0]}/{m[1]} at x={m[3]:.2f} y={m[5]*ROW:.2f}')
-    print(f'touches: {touches}')
-    return 1 if touches else 0
+    print(f'faults: {faults}')
+    return 1 if faults else 0
 
 
 if __name__ == '__main__':

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Typesets one zuv-style TeX file in a scratch directory with
 # etex -> musixflx -> etex -> dvips and fails on any TeX error.
-# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] [--texts] <file.tex> [<tex-dir>]
+# Usage: typeset.sh [--pagepitch <file.mid>] [--engrave] [--texts] [--paper <W>x<H>] <file.tex> [<tex-dir>]
 #   --pagepitch  also make the PDF and fail when a printed head is not at the
 #                pitch the MIDI file plays (pagepitch-check, one staff only)
 #   --engrave    also make the PDF and fail on accidentals touching other
@@ -9,6 +9,8 @@
 #                (engrave-check)
 #   --texts      also make the PDF and fail on a bar number, an instrument
 #                name or another text touching the music (texts_clear.py)
+#   --paper      also make the PDF and fail unless its first page is W by H
+#                PostScript points (pdfinfo's size, rounded to whole points)
 # The checking tools are taken from $ZUV_CHECK_TOOLS (a directory).
 # Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
 # checking tool missing.
@@ -16,11 +18,13 @@ set -u
 midi=
 engrave=0
 texts=0
+paper=
 while [ $# -gt 0 ]; do
   case $1 in
     --pagepitch) midi=$2; shift 2 ;;
     --engrave) engrave=1; shift ;;
     --texts) texts=1; shift ;;
+    --paper) paper=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -38,6 +42,11 @@ if [ -n "$midi" ] || [ $engrave = 1 ] || [ $texts = 1 ]; then
     command -v $prog >/dev/null 2>&1 || missing="$prog not found"
   done
   case $midi in ''|/*) ;; *) midi=$(pwd)/$midi ;; esac
+fi
+if [ -n "$paper" ]; then
+  for prog in dvips ps2pdf pdfinfo; do
+    command -v $prog >/dev/null 2>&1 || missing="$prog not found"
+  done
 fi
 command -v etex >/dev/null 2>&1 || { echo "SKIP: etex not found"; exit 77; }
 command -v kpsewhich >/dev/null 2>&1 && kpsewhich musixtex.tex >/dev/null 2>&1 \
@@ -96,7 +105,7 @@ count() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$job.check" | tail -1; }
 if [ -n "$missing" ]; then
   echo "OK: $src typeset (${pages:-?} pages)"; echo "SKIP: page checks: $missing"; exit 77
 fi
-if [ -n "$midi" ] || [ $engrave = 1 ] || [ $texts = 1 ]; then
+if [ -n "$midi" ] || [ $engrave = 1 ] || [ $texts = 1 ] || [ -n "$paper" ]; then
   ps2pdf "$job.ps" "$job.pdf" >"$job.ps2pdf" 2>&1 || { echo "FAIL: ps2pdf on $src"; cat "$job.ps2pdf"; exit 1; }
 fi
 if [ -n "$midi" ]; then
@@ -107,6 +116,12 @@ if [ -n "$midi" ]; then
     echo "FAIL: heads printed at another pitch than they sound in $src:"; cat "$job.check" "$job.checkerr"; exit 1
   fi
   tail -1 "$job.check"
+fi
+if [ -n "$paper" ]; then
+  size=$(pdfinfo "$job.pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p' \
+    | awk '{ printf "%.0fx%.0f", $1, $2 }')
+  [ "$size" = "$paper" ] || { echo "FAIL: the PDF of $src is printed on ${size:-?} points, not $paper"; exit 1; }
+  echo "paper: $size points"
 fi
 if [ $engrave = 1 ]; then
   run_check engrave-check "$job.pdf"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs zuv on a .zuv score in a scratch directory, then typesets the TeX
 # file it wrote with typeset.sh.
-# Usage: zuv_typeset.sh [--pagepitch] [--engrave] [--texts] <zuv-binary> <score.zuv> [<tex-dir>]
+# Usage: zuv_typeset.sh [--pagepitch] [--engrave] [--texts] [--paper <W>x<H>] <zuv-binary> <score.zuv> [<tex-dir>]
 #   --pagepitch  the printed heads must be the pitches of zuv's MIDI file of
 #                the score; a score without MIDI commands is run once more
 #                with the command "I" added, for its MIDI file (and that run
@@ -9,6 +9,7 @@
 #   --engrave    no accidental may touch another note or a bar line, and no
 #                head may print over another (see typeset.sh)
 #   --texts      no bar number, name or other text may touch the music
+#   --paper      the PDF's paper must be W by H points (see typeset.sh)
 #                (see typeset.sh)
 # Exit status: 0 typeset cleanly, 1 failure, 77 TeX, MusiXTeX or a
 # checking tool missing.
@@ -20,6 +21,7 @@ while [ $# -gt 0 ]; do
     --pagepitch) pagepitch=1; shift ;;
     --engrave) checks="$checks --engrave"; shift ;;
     --texts) checks="$checks --texts"; shift ;;
+    --paper) checks="$checks --paper $2"; shift 2 ;;
     *) break ;;
   esac
 done
