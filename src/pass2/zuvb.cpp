@@ -598,13 +598,16 @@ void bar_lines(Run& r, bool first_of_system) {
         d.bar_end_left_repeat = false;
     }
     // So does a "V": its end closes the open volta here, and the volta it
-    // starts opens here unless this bar starts one of its own.
+    // starts opens here unless this bar starts one of its own. A "Vx" of
+    // this bar was read after that "V" and ends its volta before it spans a
+    // bar, so such a volta is not opened at all.
     std::string& carried_label = d.volta_carried_label;
     carried_label.clear();
     if (d.bar_end_volta != 0) {
+        const bool ended_here = btest(f4, nf4::kVoltaEnd);
         if (btest(d.bar_end_volta, nf4::kVoltaEnd)) ibset(f4, nf4::kVoltaEnd);
         if (btest(d.bar_end_volta, nf4::kVoltaBoxed)) ibset(f4, nf4::kVoltaBoxed);
-        if (btest(d.bar_end_volta, nf4::kVoltaStart) && !btest(f4, nf4::kVoltaStart)) {
+        if (btest(d.bar_end_volta, nf4::kVoltaStart) && !btest(f4, nf4::kVoltaStart) && !ended_here) {
             ibset(f4, nf4::kVoltaStart);
             carried_label = d.bar_end_volta_label;
         }

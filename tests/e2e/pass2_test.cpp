@@ -119,6 +119,13 @@ TEST(Pass2, VoltasAfterABlocksLastNoteActAtTheNextBar) {
     EXPECT_TRUE(has_run(lines, {"% Bar count 5", "\\endvoltabox", "\\Setvolta4%", "\\xbar"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 6", "\\xbar"}));
     EXPECT_FALSE(has_run(lines, {"\\Setvolta{}%"}));
+
+    // Ended by a "Vx" that opens the next block, the volta spans no bar and
+    // is not drawn; the volta after it opens alone, as TeX needs.
+    auto ended = music_of("volta_carried_then_ended");
+    EXPECT_FALSE(has_run(ended, {"\\Setvolta{}%"}));
+    EXPECT_TRUE(has_run(ended, {"% Bar count 3", "\\Setvolta2%", "\\xbar"}));
+    EXPECT_TRUE(has_run(ended, {"\\endvoltabox", "\\Endpiece"}));
 }
 
 TEST(Pass2, OneLetterVoltaLabelsAndVoltasWrittenWhereAnotherStarts) {
