@@ -294,8 +294,8 @@ TEST(Pass2, BarSpaceShiftsAddAHardSpaceAfterTheBar) {
 }
 
 // A key or meter written at the top of the first block is the one the piece
-// opens in: the TeX and MIDI files are those of the same score with that key
-// and meter in its header.
+// opens in: the TeX, MIDI and MusicXML files are those of the same score with
+// that key and meter in its header.
 TEST(Pass2, KeyAndMeterAtTheTopOfTheFirstBlockOpenThePiece) {
     const char* cases[] = {"opening_key_meter", "opening_meter_pickup", "opening_key_two_staves",
                            "opening_transposition"};
@@ -303,9 +303,10 @@ TEST(Pass2, KeyAndMeterAtTheTopOfTheFirstBlockOpenThePiece) {
         Scratch top, header;
         top.copy_fixture("pass2/" + std::string(c) + ".zuv", "a.zuv");
         header.copy_fixture("pass2/" + std::string(c) + "_header.zuv", "a.zuv");
-        ASSERT_EQ(top.run({"a"}).status, 0) << c;
-        ASSERT_EQ(header.run({"a"}).status, 0) << c;
+        ASSERT_EQ(top.run({"--musicxml", "a"}).status, 0) << c;
+        ASSERT_EQ(header.run({"--musicxml", "a"}).status, 0) << c;
         EXPECT_EQ(top.read("a.tex"), header.read("a.tex")) << c;
+        EXPECT_EQ(top.read("a.musicxml"), header.read("a.musicxml")) << c;
         EXPECT_EQ(top.exists("a.mid"), header.exists("a.mid")) << c;
         if (top.exists("a.mid")) {
             EXPECT_TRUE(top.read("a.mid") == header.read("a.mid")) << c;
