@@ -703,9 +703,15 @@ void meter_change(Job& job) {
     a.print_meter_num = pnum;
     a.print_meter_den = pden;
     a.lenbar = meter_bar_length(job, num, den);
+    scan2::skip_to_blank(job);
+    // The opening meter is the MIDI file's first; with a pickup, the pickup
+    // bar stays as it is and its end brings the new meter.
+    if (job.p2drv.first_block) {
+        if (a.pickup_len == 0) a.bar_len_cur = a.lenbar;
+        return;
+    }
     a.bar_len_cur = a.lenbar;
     a.pickup_len = 0;
-    scan2::skip_to_blank(job);
     midi_meter_change(job);
 }
 
@@ -717,7 +723,10 @@ void key_symbol(Job& job) {
     float second = scan2::signed_number(job, ch);
     int n1 = nint(first);
     int n2 = nint(second);
-    if (n1 == 0) {
+    if (n1 == 0 && job.p2drv.first_block && a.voice_time[a.ivx] == 0) {
+        // The key the piece opens in: the preamble and the MIDI file start in it.
+        a.key = n2 + a.key_offset;
+    } else if (n1 == 0) {
         // The MIDI file takes the new key from this point of the block on.
         a.key_before_change = a.key;
         a.key_change_time = a.voice_time[a.ivx];

@@ -297,6 +297,16 @@ void g1et_meter(Job& job) {
     g.full_bar_length = len;
     // A meter at the head of a pickup keeps the pickup bar's own length.
     if (!g.pickup_bar_open) g.lenbar = len;
+    if (g.first_block) {
+        // The piece's opening meter: the preamble prints it, no change is written.
+        Pass1Layout& p1 = job.p1;
+        p1.opening_meter = true;
+        p1.opening_meter_num = num;
+        p1.opening_meter_den = den;
+        p1.opening_print_meter_num = pnum;
+        p1.opening_print_meter_den = pden;
+        return;
+    }
     g.block_starts_with_meter = true;
 }
 
@@ -327,6 +337,11 @@ void g1et_key(Job& job) {
         if (key < -7 || key > 7) err1(job, last, "Key signature cannot have more than 7 sharps or flats!");
         if (p1.key_change_count >= kMaxBars) err1(job, kcol, "Too many key changes!");
         g.key_change_seen = true;
+        if (at_top_of_first_block(job) && job.a1ll.voice_time[g.ivx] == 0) {
+            // The piece's opening key: it replaces the header's, no change is counted.
+            p1.key_change_sig[1] = key;
+            return;
+        }
         bool midbar = !on_bar_line(job);
         int k = ++p1.key_change_count;
         p1.key_change_bar[k] = current_bar(job) + (midbar ? 1 : 0);

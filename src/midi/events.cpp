@@ -536,6 +536,10 @@ void midi_macro_play(Job& job, int n) {
 // ---- Entry points ----
 
 void midi_start_of_pass2(Job& job, int start_key) {
+    midi_start_of_pass2(job, start_key, job.header2.meter_num, job.header2.meter_den);
+}
+
+void midi_start_of_pass2(Job& job, int start_key, int meter_num, int meter_den) {
     midi_reset_events(job.commidi);
     if (!midi_collecting(job)) return;
     const HeaderData& h = job.header2;
@@ -555,7 +559,7 @@ void midi_start_of_pass2(Job& job, int start_key) {
         }
         midievent(job, 'm', static_cast<int>(std::lround(fraction * static_cast<float>(1 << k))), (1 << k) * h.meter_den);
     } else {
-        midievent(job, 'm', h.meter_num, h.meter_den);
+        midievent(job, 'm', meter_num, meter_den);
     }
 }
 

@@ -22,6 +22,9 @@ struct Job;
 // tracks, then records the key event for start_key and the starting meter
 // (the pickup-adjusted one when the header has a pickup).
 void midi_start_of_pass2(Job& job, int start_key);
+// The same for a piece that opens in another timing meter than the header's
+// (a meter at the top of the first block); a pickup keeps the header's.
+void midi_start_of_pass2(Job& job, int start_key, int meter_num, int meter_den);
 
 // Block loop, after the block has been read and before its bars: a staff that
 // has a second-voice track but only one voice in this block gets a rest of the

@@ -93,6 +93,10 @@ struct Pass1Layout {
     OneBased<int, kMaxBars + 1> key_change_sig{};
     OneBased<int, kMaxBars + 1> key_change_midbar{};
     int initial_key = 0;
+    // A meter written at the top of the first block is the piece's opening meter.
+    bool opening_meter = false;
+    int opening_meter_num = 0, opening_meter_den = 0;              // its timing meter
+    int opening_print_meter_num = 0, opening_print_meter_den = 0;  // its printed meter
 
     int title_lines = 0;   // bit 0 "i", bit 1 "t", bit 2 "c"
     bool heading_flag = false;

@@ -5,7 +5,8 @@
 //   1. the job name;
 //   2. its length, list-directed;
 //   3. six F10.5 values: bar_extra_skips, notehead_width, c3, c4, c5, c1;
-//   4. F10.5 c2, then I5 the title offset (cominbot), I5 the cblock integer, I5 initial_key;
+//   4. F10.5 c2, then I5 the title offset (cominbot), I5 the cblock integer, I5 the key at
+//      the start (the header's, or the one at the top of the first block);
 //   5. list-directed npages, hsize_pt, vsize_pt, nsyst;
 //   then per page, list-directed: its systems, glue_half, staff_distance;
 //   then per system: its first bar (I5); points per unit (1PE12.5); I5 its bars
@@ -134,7 +135,7 @@ void write_header_records(Job& job) {
     f.write(fmt_f(p.bar_extra_skips, 10, 5) + fmt_f(p.notehead_width, 10, 5) + fmt_f(Cblock::c3, 10, 5) +
             fmt_f(Cblock::c4, 10, 5) + fmt_f(Cblock::c5, 10, 5) + fmt_f(Cblock::c1, 10, 5));
     f.write(fmt_f(Cblock::c2, 10, 5) + fmt_i(kCominbot, 5) + fmt_i(Cblock::title_level, 5) +
-            fmt_i(p.initial_key, 5));
+            fmt_i(p.key_change_sig[1], 5));  // the key the piece opens in
     f.write(ListLine().i(g.npages).r(p.hsize_pt).r(p.vsize_pt).i(g.nsyst).text());
 }
 

@@ -783,7 +783,11 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     job.p2bar.indent_fraction = h.first_indent;
     pt.after_rule_skip_pt = d.after_rule_skip_pt;
     d.key_in_force = d.hand.start_key;
-    midi_start_of_pass2(job, d.hand.start_key);
+    const Pass1Layout& p1 = job.p1;
+    if (p1.opening_meter)
+        midi_start_of_pass2(job, d.hand.start_key, p1.opening_meter_num, p1.opening_meter_den);
+    else
+        midi_start_of_pass2(job, d.hand.start_key);
 
     std::string flag;
     job.unit13.rewind();
@@ -798,8 +802,11 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
     pt.keep_interstaff = job.c1omget.keep_interstaff;  // option "Av" in the first block
     job.p2bar.xtuplet_defs = job.c1omget.xtuplet_defs;  // option "AT", wherever it stands
     int large = 0;
+    // A meter at the top of the first block is the one the piece opens with.
+    int opening_num = p1.opening_meter ? p1.opening_print_meter_num : h.print_meter_num;
+    int opening_den = p1.opening_meter ? p1.opening_print_meter_den : h.print_meter_den;
     topfile(job, job.job_name, job.job_len, h.staff_count, h.clef_chars, h.noinst, d.musicsize,
-            d.hand.page_interstaff[1], h.print_meter_num, h.print_meter_den, large, d.after_rule_skip_pt,
+            d.hand.page_interstaff[1], opening_num, opening_den, large, d.after_rule_skip_pt,
             job.c1omget.ps_slurs ? 0 : 1);
     pt.large_interstaff = large;
     if (d.has_figures && d.musicsize == 16) texline(job, "\\def\\figfont{\\eightrm}%");
@@ -843,6 +850,9 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             if (job.scan2.end_of_input) break;
         }
         if (job.scan2.end_of_input && a.bar_count_blk == 0) break;
+        // The first block's meter is the opening one, printed by the preamble:
+        // it sets the beaming at once and is no change to write.
+        if (d.first_block && meter_pending(job)) do_setmeter(job);
         midi_silent_voices(job);
         musicxml_block(job);
         if (d.bar_counter == 0) {

@@ -300,6 +300,32 @@ TEST(Pass2, BarSpaceShiftsAddAHardSpaceAfterTheBar) {
     EXPECT_TRUE(has_run(lines, {"\\pnotes{5.66}\\wh{'e}\\en%", "\\hardspace{  3.0pt}%", "\\Endpiece"}));
 }
 
+// A key or meter written at the top of the first block is the one the piece
+// opens in: the TeX, MIDI and MusicXML files are those of the same score with
+// that key and meter in its header.
+TEST(Pass2, KeyAndMeterAtTheTopOfTheFirstBlockOpenThePiece) {
+    const char* cases[] = {"opening_key_meter", "opening_meter_pickup", "opening_key_two_staves",
+                           "opening_transposition"};
+    for (const char* c : cases) {
+        Scratch top, header;
+        top.copy_fixture("pass2/" + std::string(c) + ".zuv", "a.zuv");
+        header.copy_fixture("pass2/" + std::string(c) + "_header.zuv", "a.zuv");
+        ASSERT_EQ(top.run({"--musicxml", "a"}).status, 0) << c;
+        ASSERT_EQ(header.run({"--musicxml", "a"}).status, 0) << c;
+        EXPECT_EQ(top.read("a.tex"), header.read("a.tex")) << c;
+        EXPECT_EQ(top.read("a.musicxml"), header.read("a.musicxml")) << c;
+        EXPECT_EQ(top.exists("a.mid"), header.exists("a.mid")) << c;
+        if (top.exists("a.mid")) {
+            EXPECT_TRUE(top.read("a.mid") == header.read("a.mid")) << c;
+        }
+    }
+    Scratch s;
+    s.copy_fixture("pass2/opening_key_meter.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\generalsignature{ 2}%", "\\generalmeter{\\meterfrac{3}{4}}%"}));
+}
+
 TEST(Pass2, KeyChangeInsideABarIsWrittenThere) {
     auto lines = music_of("midbar_key");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.00}\\hl{'c}\\en%", "\\generalsignature{2}%",

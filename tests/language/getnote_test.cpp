@@ -203,6 +203,7 @@ TEST(Getnote, RestPositionsAndRestOptions) {
 
 TEST(Getnote, MeterKeyClefRepeatAndVolta) {
     Reader r("m3434 Rl V1.-2. K+0+2 Cb c4 d e /", 1);
+    r.job.p2drv.first_block = false;  // a later block: the meter and key are changes
     r.block();
     const All& a = r.job.all;
     EXPECT_EQ(a.lenbar, 48);
@@ -220,6 +221,28 @@ TEST(Getnote, MeterKeyClefRepeatAndVolta) {
     EXPECT_TRUE(btest(a.note_flags_4[1][1], nf4::kBarClefChange));
     EXPECT_EQ(a.clef_change_count[1], 2);
     EXPECT_EQ(a.clef_change_mid[1][2], 23);
+}
+
+TEST(Getnote, KeyAndMeterAtTheTopOfTheFirstBlockAreTheOpeningOnes) {
+    Reader r("m3434 K+0+2 c4 | d e f /", 1);
+    r.job.all.pickup_len = 16;
+    r.job.all.bar_len_cur = 16;
+    r.block();
+    const All& a = r.job.all;
+    EXPECT_EQ(a.key, 2);
+    EXPECT_FALSE(btest(a.note_flags_2[1][1], nf2::kKeyChange));  // no key change to write
+    EXPECT_EQ(a.key_change_time, -1);
+    EXPECT_EQ(a.lenbar, 48);
+    EXPECT_EQ(a.pickup_len, 16);  // the pickup bar stays
+    EXPECT_EQ(a.bar_count_blk, 2);
+}
+
+TEST(Getnote, KeyLaterInTheFirstBarIsAChange) {
+    Reader r("c4 K+0+2 d e f /", 1);
+    r.block();
+    const All& a = r.job.all;
+    EXPECT_TRUE(btest(a.note_flags_2[1][2], nf2::kKeyChange));
+    EXPECT_EQ(a.key_change_time, 16);
 }
 
 TEST(Getnote, RepeatAtTheBlockEndIsTheNextBlocksBarLine) {

@@ -206,11 +206,23 @@ TEST(Symbols1, MeterSetsTheBarLength) {
     for (const auto& c : cases) {
         SymbolRun run(c.line);
         at_block_start(run.job);
+        run.job.c1omget.first_block = false;
         run.call(1);
         EXPECT_EQ(run.job.c1omget.lenbar, c.lenbar) << c.line;
         EXPECT_EQ(run.job.c1omget.full_bar_length, c.lenbar) << c.line;
         EXPECT_TRUE(run.job.c1omget.block_starts_with_meter);
     }
+}
+
+TEST(Symbols1, MeterAtTheTopOfTheFirstBlockIsTheOpeningMeter) {
+    SymbolRun run("m3438");
+    at_block_start(run.job);
+    run.call(1);
+    EXPECT_EQ(run.job.c1omget.lenbar, 48);
+    EXPECT_FALSE(run.job.c1omget.block_starts_with_meter);  // no meter change to make room for
+    EXPECT_TRUE(run.job.p1.opening_meter);
+    EXPECT_EQ(run.job.p1.opening_print_meter_num, 3);
+    EXPECT_EQ(run.job.p1.opening_print_meter_den, 8);
 }
 
 TEST(Symbols1, MeterWithAnInvalidDenominatorShowsTheNoteLengthLine) {
@@ -238,6 +250,28 @@ TEST(Symbols1, KeyChangeInsideABarCountsForTheNextBar) {
     EXPECT_EQ(run.job.p1.key_change_sig[2], -1);
     EXPECT_EQ(run.job.p1.key_change_midbar[2], 1);
     EXPECT_TRUE(run.job.c1omget.key_change_seen);
+}
+
+TEST(Symbols1, KeyAtTheTopOfTheFirstBlockIsTheOpeningKey) {
+    SymbolRun run("K+0+3");
+    at_block_start(run.job);
+    run.job.c1omget.key_offset = -1;
+    run.call(1);
+    EXPECT_EQ(run.job.p1.key_change_count, 1);
+    EXPECT_EQ(run.job.p1.key_change_sig[1], 2);
+    EXPECT_TRUE(run.job.c1omget.key_change_seen);
+}
+
+TEST(Symbols1, KeyAtTheTopOfALaterBlockIsAChange) {
+    SymbolRun run("K+0+3");
+    at_block_start(run.job);
+    run.job.c1omget.first_block = false;
+    run.job.c1omget.ibarcnt = 4;
+    run.call(1);
+    EXPECT_EQ(run.job.p1.key_change_count, 2);
+    EXPECT_EQ(run.job.p1.key_change_bar[2], 5);
+    EXPECT_EQ(run.job.p1.key_change_sig[2], 3);
+    EXPECT_EQ(run.job.p1.key_change_midbar[2], 0);
 }
 
 TEST(Symbols1, TranspositionSetsStepsAndKeyOffset) {
