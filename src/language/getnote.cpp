@@ -715,6 +715,16 @@ void meter_change(Job& job) {
     midi_meter_change(job);
 }
 
+// The note of voice 1 that carries a key change written in another voice at
+// block time t: the first one starting at t or later (voice 1 is read first,
+// and a key change is for the whole score).
+int voice1_note_at(const All& a, int t) {
+    int start = 0;
+    int j = 1;
+    while (j <= a.nn[1] && start < t) start += a.note_dur[1][j++];
+    return j;
+}
+
 // "K": a key change or a transposition.
 void key_symbol(Job& job) {
     All& a = job.all;
@@ -731,8 +741,10 @@ void key_symbol(Job& job) {
         a.key_before_change = a.key;
         a.key_change_time = a.voice_time[a.ivx];
         a.key = n2 + a.key_offset;
-        // The next note carries it, also inside a bar: bar assembly writes it there.
-        ibset(a.note_flags_2[a.ivx][a.nn[a.ivx] + 1], nf2::kKeyChange);
+        // Voice 1's note at that time carries it, also inside a bar: the bar
+        // start and bar assembly look for it there.
+        int n = a.ivx == 1 ? a.nn[1] + 1 : voice1_note_at(a, a.voice_time[a.ivx]);
+        ibset(a.note_flags_2[1][n], nf2::kKeyChange);
     } else {
         a.transposition = n1;
         a.key_offset = n2 - job.header2.key;

@@ -326,6 +326,23 @@ TEST(Pass2, KeyAndMeterAtTheTopOfTheFirstBlockOpenThePiece) {
     EXPECT_TRUE(has_run(lines, {"\\generalsignature{ 2}%", "\\generalmeter{\\meterfrac{3}{4}}%"}));
 }
 
+TEST(Pass2, KeyChangeWrittenInAnotherVoiceIsTheScoresAsInVoice1) {
+    // Each case against the same score with the key change written in voice 1.
+    const char* cases[] = {"key_in_second_staff", "key_in_second_voice", "key_in_lower_staff_bar"};
+    for (const char* c : cases) {
+        Scratch other, first;
+        other.copy_fixture("pass2/" + std::string(c) + ".zuv", "a.zuv");
+        first.copy_fixture("pass2/" + std::string(c) + "_voice1.zuv", "a.zuv");
+        ASSERT_EQ(other.run({"--musicxml", "a"}).status, 0) << c;
+        ASSERT_EQ(first.run({"--musicxml", "a"}).status, 0) << c;
+        EXPECT_EQ(other.read("a.tex"), first.read("a.tex")) << c;
+        EXPECT_EQ(other.read("a.musicxml"), first.read("a.musicxml")) << c;
+        EXPECT_TRUE(other.read("a.mid") == first.read("a.mid")) << c;
+    }
+    auto lines = music_of("key_in_second_staff");
+    EXPECT_TRUE(has_run(lines, {"\\xbar\\addspace{-\\afterruleskip}\\generalsignature{2}%"}));
+}
+
 TEST(Pass2, KeyChangeInsideABarIsWrittenThere) {
     auto lines = music_of("midbar_key");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.00}\\hl{'c}\\en%", "\\generalsignature{2}%",
