@@ -717,9 +717,9 @@ void meter_change(Job& job) {
 
 // The note of voice 1 that carries a key change written in another voice at
 // block time t: the first one starting at t or later (voice 1 is read first,
-// and a key change is for the whole score).
-int voice1_note_at(const All& a, int t) {
-    int start = 0;
+// and a key change is for the whole score). `start` gets that note's time.
+int voice1_note_at(const All& a, int t, int& start) {
+    start = 0;
     int j = 1;
     while (j <= a.nn[1] && start < t) start += a.note_dur[1][j++];
     return j;
@@ -737,13 +737,17 @@ void key_symbol(Job& job) {
         // The key the piece opens in: the preamble and the MIDI file start in it.
         a.key = n2 + a.key_offset;
     } else if (n1 == 0) {
+        // Voice 1's note at that time carries it, also inside a bar: the bar
+        // start and bar assembly look for it there. When voice 1 holds a note
+        // across that time, the change moves to its next note, on the page
+        // and in the MIDI file alike.
+        int n = a.nn[1] + 1;
+        int time = a.voice_time[a.ivx];
+        if (a.ivx != 1) n = voice1_note_at(a, a.voice_time[a.ivx], time);
         // The MIDI file takes the new key from this point of the block on.
         a.key_before_change = a.key;
-        a.key_change_time = a.voice_time[a.ivx];
+        a.key_change_time = time;
         a.key = n2 + a.key_offset;
-        // Voice 1's note at that time carries it, also inside a bar: the bar
-        // start and bar assembly look for it there.
-        int n = a.ivx == 1 ? a.nn[1] + 1 : voice1_note_at(a, a.voice_time[a.ivx]);
         ibset(a.note_flags_2[1][n], nf2::kKeyChange);
     } else {
         a.transposition = n1;

@@ -328,7 +328,8 @@ TEST(Pass2, KeyAndMeterAtTheTopOfTheFirstBlockOpenThePiece) {
 
 TEST(Pass2, KeyChangeWrittenInAnotherVoiceIsTheScoresAsInVoice1) {
     // Each case against the same score with the key change written in voice 1.
-    const char* cases[] = {"key_in_second_staff", "key_in_second_voice", "key_in_lower_staff_bar"};
+    const char* cases[] = {"key_in_second_staff", "key_in_second_voice", "key_in_lower_staff_bar",
+                           "key_in_lower_staff_held"};
     for (const char* c : cases) {
         Scratch other, first;
         other.copy_fixture("pass2/" + std::string(c) + ".zuv", "a.zuv");
