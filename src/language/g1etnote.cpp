@@ -87,6 +87,32 @@ void note_last_read(Job& job) {
     if (k > 0) job.c1omget.last_nonblank = col(job.scan1.line, k);
 }
 
+// The last stored line is a symbol's text (a title, a heading): the "/" that
+// closes the block goes on a line of its own, so that pass 2 takes the text
+// as written and then reads the "/". The new line carries the last line's
+// number in messages.
+void close_after_text_line(Job& job) {
+    Inbuff& s = job.inbuff;
+    Scanner& sc = job.scan1;
+    int k = s.store_line_count;
+    if (k + 1 > kMaxStoredLines || static_cast<int>(s.store_text.size()) + 2 > kMaxStoreChars)
+        printl_and_stop(job, "The input has no room for the missing \"/\"; end the input with \"/\"");
+    s.store_text += " /";
+    s.store_line_count = k + 1;
+    s.store_line_len[k + 1] = 2;
+    s.store_line_origin[k + 1] = s.store_line_origin[k];
+    s.store_line_source[k + 1] = s.store_line_source[k];
+    s.store_pos += 2;
+    s.store_line_next = k + 2;
+    job.c1omget.store_char_total += 2;
+    job.c1omget.line_no += 1;
+    sc.line.assign(kLineLen, ' ');
+    sc.line[1] = '/';
+    sc.column = 0;
+    sc.end_of_input = false;
+    job.c1omget.end_of_input = false;
+}
+
 // Input ended without a final "/": say so and close the block as if it had one.
 void close_last_line(Job& job, char last) {
     console_empty(job);
@@ -101,12 +127,19 @@ void close_last_line(Job& job, char last) {
     Inbuff& s = job.inbuff;
     Scanner& sc = job.scan1;
     int k = s.store_line_count;
+    if (k >= 1 && job.c1omget.text_line_taken == k) {
+        close_after_text_line(job);
+        return;
+    }
     int len = lenstr(sc.line, kLineLen);
     if (k < 1 || len + 2 > kLineLen || s.store_line_len[k] + 2 > kLineLen ||
         static_cast<int>(s.store_text.size()) + 2 > kMaxStoreChars) {
         printl_and_stop(job, "The last input line has no room for the missing \"/\"; end the input with \"/\"");
     }
-    s.store_text.insert(static_cast<std::size_t>(s.line_start(k) + s.store_line_len[k]), " /");
+    // After the line's last non-blank character, where the current line gets
+    // it too (a blank line is stored as one blank).
+    int stored = lenstr(s.line_text(k), s.store_line_len[k]);
+    s.store_text.insert(static_cast<std::size_t>(s.line_start(k) + stored), " /");
     s.store_line_len[k] += 2;
     s.store_pos += 2;
     job.c1omget.store_char_total += 2;
@@ -252,7 +285,8 @@ void note_digit(Job& job, NoteSymbol& n, char ch) {
 
 // "d", "dd", and a dot shift "d+x" or "d+x+y". Returns the character after the option.
 char note_dot(Job& job, NoteSymbol& n) {
-    n.dots = 1;
+    // Pass 2 keeps a double dot once it has seen "dd": a later "d" adds none.
+    n.dots = std::max(n.dots, 1);
     if (peek_next(job) == 'd') {
         opt_next(job);
         n.dots = 2;
@@ -472,8 +506,13 @@ void note_options(Job& job, NoteSymbol& n) {
             case 'r':
             case 'e':
             case 'c':
+                ch = opt_next(job);
+                break;
             case 'D':
             case 'F':
+                // Pass 2 marks the note doubled wherever "D" or "F" stands, so
+                // an xtuplet counts its first note twice also before the "x".
+                n.doubled = true;
                 ch = opt_next(job);
                 break;
             case 'S':

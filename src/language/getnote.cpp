@@ -174,7 +174,9 @@ void note_options(Job& job, bool rest, bool octave_first, NoteOptions& o) {
                         next(job);
                         o.double_dot = true;
                         ibset(f4, nf4::kDoubleDot);
-                    } else if ((peek(job) == '+' || peek(job) == '-') &&
+                    }
+                    // A double dot is shifted as a single one ("dd+1").
+                    if ((peek(job) == '+' || peek(job) == '-') &&
                                (scan2::starts_number(peek(job, 2)) || peek(job, 2) == '-')) {
                         next(job);
                         float x = scan2::signed_number(job, ch);

@@ -70,6 +70,7 @@ struct C1omget {
     int last_line_break = 0;         // system number of the latest "L"
     int last_page_break = 0;         // page number of the latest forced page break
     char last_nonblank = ' ';        // last non-blank character read in the body
+    int text_line_taken = 0;         // stored line last taken whole as a symbol's text ("T", "h", "l")
 
     // Fields added for the note, rest, chord and xtuplet parser (g1etnote).
     bool block_has_content = false;  // a symbol has been read in the current block

@@ -47,6 +47,9 @@ int rounded(float v) { return static_cast<int>(std::lround(v)); }
 
 // The largest page height or line width taken, in points.
 constexpr float kMaxPageSizePt = 16000;
+// TeX's largest dimension is just below 16384 points; a note shift at
+// or above it, written in points, stops TeX.
+constexpr float kMaxNoteShiftPoints = 16384;
 
 // The column of the line pass 1 is reading, kept for a later error display.
 InputPlace here(Job& job, int col) { return InputPlace{job.c1omget.line_no, col, bar_number1(job)}; }
@@ -104,6 +107,7 @@ void take_text_line(Job& job, int symbol_col) {
         job.scan1.line = symbol_line;
         err1(job, symbol_col, "The text line this symbol needs is missing at the end of the input!");
     }
+    job.c1omget.text_line_taken = job.inbuff.store_line_next - 1;
     column(job) = kLineLen;
 }
 
@@ -949,6 +953,7 @@ void checkdyn(Job& job) {
 
 void g1etx(Job& job) {
     C1omget& g = job.c1omget;
+    int symbol_col = column(job);
     bool parts_only = false, both = false, single = false, colon = false, have_number = false, points = false;
     float value = 0;
     char c = nextc(job);
@@ -979,6 +984,13 @@ void g1etx(Job& job) {
     int at = column(job);
     if ((parts_only && both) || (single && colon)) err1(job, at, "Cannot have both \"P\" and \"B\" or \"S\" and \":\"!");
     if (!have_number && !colon) err1(job, at, "Must have either a number or a colon in \"X\" symbol!");
+    if (have_number && !parts_only && (single || colon)) {
+        // The shift is written in points with one decimal as a TeX dimension,
+        // which must stay below 16384 points.
+        float pts = points ? value : value * static_cast<float>(g.musicsize) * 0.3f;
+        if (std::floor(std::fabs(pts) * 10.0f + 0.5f) / 10.0f >= kMaxNoteShiftPoints)
+            err1(job, symbol_col, "A note shift must be less than 16384 points!");
+    }
     if (colon) {
         if (have_number) {
             if (g.user_shift_on) err1(job, at, "Started a group shift without stopping prior one!");
@@ -1014,13 +1026,22 @@ void chklit(Job& job) {
         next1(job);
         if (++backslashes == 4) err1(job, column(job), "Literal TeX string cannot start with 4 backslashes!");
     }
-    // The string ends at a backslash followed by a blank (the line's end counts as one).
+    // The string ends at a backslash followed by a blank (the line's end
+    // counts as one). A backslash followed by anything else is a pair that
+    // stays in the text, as pass 2 copies it: "\\" is TeX's own control
+    // symbol, so "\\ " does not end the string.
+    int kept_pair = 0;  // the column of a "\\ " passed over, if any
     for (int k = column(job) + 1; k <= kLineLen; ++k) {
-        if (peek1(job, k) == '\\' && (k == kLineLen || peek1(job, k + 1) == ' ')) {
+        if (peek1(job, k) != '\\') continue;
+        if (k == kLineLen || peek1(job, k + 1) == ' ') {
             column(job) = std::min(k + 1, kLineLen);
             return;
         }
+        if (peek1(job, k + 1) == '\\' && peek1(job, k + 2) == ' ' && kept_pair == 0) kept_pair = k + 1;
+        k += 1;
     }
+    if (kept_pair > 0)
+        err1(job, kept_pair, "In a TeX string \"\\\\\" is a pair; a single backslash and a blank end the string!");
     err1(job, start, "TeX string must have <129 char, end with backslash!");
 }
 

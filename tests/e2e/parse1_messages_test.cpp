@@ -339,6 +339,16 @@ TEST(Parse1Messages, MissingFinalSlashIsAddedWithAWarning) {
     EXPECT_EQ(r.console.find("ERROR"), std::string::npos);
 }
 
+// The last line is a title's text: the added "/" does not become part of it.
+TEST(Parse1Messages, MissingFinalSlashAfterATitleLeavesTheTitleAsWritten) {
+    Scratch s;
+    s.write("a.zuv", kHeader + "c4 d e f Tt\nSonata\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(" Last non-blank character is \"a\", not \"/,%\"\n"), std::string::npos) << r.console;
+    EXPECT_NE(s.read("a.tex").find("{Sonata}"), std::string::npos) << s.read("a.tex");
+}
+
 TEST(Parse1Messages, MissingFinalSlashThenAnErrorInTheClosedVoice) {
     // The added " /" ends a voice of 3 quarters: the check at the "/" reports it.
     Scratch s;

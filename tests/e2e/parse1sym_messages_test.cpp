@@ -235,6 +235,13 @@ const Refusal kRefusals[] = {
     {kHeader, "c4 ?-x d e f /\n", 5, 1, 6, "Expecting number"},
     {kHeader, "\\\\\\\\a\\ c4 d e f /\n", 5, 1, 4, "Literal TeX string cannot start with 4 backslashes"},
     {kHeader, "\\abc c4 d e f /\n", 5, 1, 1, "TeX string must have <129 char, end with backslash"},
+    // Pass 2 keeps "\\" whole, so "\\ " does not end the string.
+    {kHeader, "c4 \\kern1pt\\\\ d e f /\n", 5, 1, 13,
+     "In a TeX string \"\\\\\" is a pair; a single backslash and a blank end the string"},
+    // A note shift goes to TeX in points and must stay below 16384 of them:
+    // 2731 notehead widths of size 20 are 16386.0 points.
+    {kHeader, "c4 XS2731 d e f /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
+    {kHeader, "c4 X:-16383.96p d e f X: /\n", 5, 1, 4, "A note shift must be less than 16384 points"},
     {kHeader, "Ap c4 {H d e f /\n", 5, 1, 8, "Cannot reshape postscript ties this way"},
     {kHeader, "Ap c4 ss+31 d e f /\n", 5, 1, 11, "Magnitude of slur height adjustment cannot exceed 30"},
     {kHeader, "[ c8 d ]jx e4 f g /\n", 5, 1, 10, "This character must be a blank"},
@@ -398,6 +405,18 @@ TEST(Parse1Sym, ScoresUsingEverySymbolLegallyPass) {
         EXPECT_EQ(r.console.find("ERROR"), std::string::npos) << fixture << "\n" << r.console;
         EXPECT_NE(r.console.find("Bar"), std::string::npos) << fixture << "\n" << r.console;
     }
+}
+
+// The largest note shifts TeX takes: 16383.9 points, and 2730 notehead widths
+// (16380 points) at size 20; each is written and taken back after its note.
+TEST(Parse1Sym, NoteShiftsJustBelowTheLimitAreWritten) {
+    Scratch s;
+    s.write("a.zuv", kHeader + "c4 XS16383.9p d X:-2730 e f X: /\n");
+    auto r = s.run({"a"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string tex = s.read("a.tex");
+    EXPECT_NE(tex.find("\\off{16383.9pt}\\ql d\\off{-16383.9pt}\\off{-16380.0pt}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("\\off{16380.0pt}"), std::string::npos) << tex;
 }
 
 }  // namespace
