@@ -121,9 +121,9 @@ void write_heading(Job& job, OutLine& line) {
         if (p.text_line_kind[k] != 'h') continue;
         int level = 12 + p.text_line_offset[k];
         std::string text = user_tex_text(trimmed(p.text_line[k]));
-        // A volta opened at this bar prints its label at the heading's
-        // height; TeX lifts such a heading above the volta's line.
-        if (p.volta_starts_here) text = "\\zuvabovevolta{" + std::to_string(level - 12) + "}{" + text + "}";
+        // A volta over this bar prints its label at the heading's height
+        // and its line just above; TeX lifts such a heading above both.
+        if (p.under_volta) text = "\\zuvabovevolta{" + std::to_string(level - 12) + "}{" + text + "}";
         addstr(job, "\\zcharnote{" + fmt_i_fit(level, 2) + "}{\\bigfont\\kern-30pt " + text + "}", line);
         p.text_line_kind[k] = ' ';
     }

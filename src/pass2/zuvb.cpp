@@ -657,7 +657,6 @@ void bar_lines(Run& r, bool first_of_system) {
     if (space >= 0) d.fixed_space_pt += space * d.space_unit_pt - 0.4f;
 
     // Voltas.
-    job.p2opt.volta_starts_here = btest(f4, nf4::kVoltaStart);
     // Only an open volta can end: TeX refuses an end without its start.
     if (btest(f4, nf4::kVoltaEnd) && d.volta_open) {
         texline(job, btest(f4, nf4::kVoltaBoxed) ? "\\endvoltabox" : "\\endvolta");
@@ -681,6 +680,7 @@ void bar_lines(Run& r, bool first_of_system) {
             texline(job, "\\Setvolta{" + text + "}%");
         d.volta_open = true;
     }
+    job.p2opt.under_volta = d.volta_open;
 }
 
 void end_of_piece(Run& r) {
