@@ -381,7 +381,7 @@ void write_asks(Job& job, int s, int v, float t, OutLine& line) {
     int count = static_cast<int>(b.room_entries.size());
     while (next < count && b.room_entries[at(next)].segment < s) ++next;
     while (next < count && b.room_entries[at(next)].segment == s && b.room_entries[at(next)].time <= t + kTol) {
-        addstr(job, "\\ask     ", line);
+        addstr(job, kAskPlaceholder, line);
         job.p2drv.room.placeholders.push_back(b.room_entries[at(next)].system_entry);
         ++next;
     }

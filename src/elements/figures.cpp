@@ -53,6 +53,7 @@ void write_between(Job& job, float from, float limit, float cursor, float gap, O
 
 std::string figure_chars(std::string_view figure) {
     std::string out;
+    bool after_macro = false;  // what was written last is a macro name
     for (std::size_t i = 0; i < figure.size(); ++i) {
         char c = figure[i];
         bool before_digit = i + 1 < figure.size() && is_digit(figure[i + 1]);
@@ -60,8 +61,14 @@ std::string figure_chars(std::string_view figure) {
             case '#': out += before_digit ? "\\fsmsh" : "\\sharpfig"; break;
             case '-': out += before_digit ? "\\fsmfl" : "\\flatfig"; break;
             case 'n': out += before_digit ? "\\fsmna" : "\\natfig"; break;
-            default: out += c; break;
+            default:
+                // A letter straight after a macro name would become part of it.
+                if (after_macro && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) out += ' ';
+                out += c;
+                after_macro = false;
+                continue;
         }
+        after_macro = true;
     }
     return out;
 }

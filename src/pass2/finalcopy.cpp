@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "driver/diagnostics.h"
 #include "driver/outputs.h"
+#include "texout/sink.h"
 
 namespace zuv {
 
@@ -106,26 +107,22 @@ bool moveln(ScratchFile& from, std::string& record, std::string& out) {
     return true;
 }
 
-// A "\xardspace" record with its hard space filled in: "\hardspace{ddd.dpt}%",
-// blank-padded or cut to 19 characters, and wider only for a space of 100
-// points or more.
-void append_hard_space(std::string& out, std::string_view record, float value) {
-    std::string rec = padded(record, 19);
-    rec[1] = 'h';
-    std::string number = fmt_f_fit(value, 4, 1);
-    rec.replace(11, 4, number);
-    out.append(rec, 0, 15 + number.size());
-    out += "\r\n";
+// The hard-space placeholder filled in: "\hardspace{ddd.dpt}%", wider only
+// for a space of 100 points or more.
+void append_hard_space(std::string& out, float value) {
+    out += "\\hardspace{";
+    out += fmt_f_fit(value, 4, 1);
+    out += "pt}%\r\n";
 }
 
-// Appends a body record with each "\ask" placeholder filled by the next
-// value ("\ast{value}"), or dropped with the blanks after it when the value
-// is 0; then trims the trailing blanks and ends the line.
+// Appends a body record with each room placeholder filled by the next value
+// ("\ast{value}"), or dropped with the blanks after it when the value is 0;
+// then trims the trailing blanks and ends the line.
 void append_filled_line(std::string& out, std::string_view record, const std::vector<float>& values,
                         std::size_t& next) {
     const std::size_t line_start = out.size();
     std::size_t from = 0, pos = 0;
-    while ((pos = record.find("\\ask", pos)) != std::string_view::npos) {
+    while ((pos = record.find(kAskPlaceholder.substr(0, 4), pos)) != std::string_view::npos) {
         float v = next < values.size() ? values[next] : 0.0f;
         ++next;
         out.append(record.substr(from, pos - from));
@@ -175,10 +172,10 @@ void askfig(Job& job, const std::string& path, const std::string& job_name, bool
     for (std::size_t k = next_line; k < body.size(); ++k) {
         const std::string_view r = body.line(k);
         const std::size_t line_start = out.size();
-        if (r.rfind("\\xard", 0) == 0) {
+        if (r == kHardSpacePlaceholder) {
             float v = next_hard < spaces.hard_spaces.size() ? spaces.hard_spaces[next_hard] : 0.0f;
             ++next_hard;
-            append_hard_space(out, r, v);
+            append_hard_space(out, v);
         } else {
             append_filled_line(out, r, spaces.ask_values, next_ask);
         }

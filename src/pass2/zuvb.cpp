@@ -500,7 +500,7 @@ void write_bar_end_graces(Job& job, const OneBased<bool, kMaxStaves>* clef_staff
 void final_start_space(Job& job, Pass2Driver& d) {
     BarAssembly& b = job.barasm;
     if (b.start_space_requested && job.p2opt.movement_pending == 0) {
-        texline(job, "\\xardspace{    pt}%");
+        texline(job, kHardSpacePlaceholder);
         std::pair<float, float> entry{b.start_space_units, b.start_space_points + d.space_unit_pt};
         d.start_spaces.push_back(entry);
         d.fixed_space_pt += entry.second;
@@ -559,7 +559,7 @@ void bar_start_space(Run& r, bool skip_placeholder) {
     float gap_units = feon2(job, first_gap);
     float natural = gap_units * d.bar_space_factor - d.space_unit_pt;
     if ((natural < needed || requested) && !movement && !skip_placeholder) {
-        texline(job, "\\xardspace{    pt}%");
+        texline(job, kHardSpacePlaceholder);
         float req_units = job.barasm.start_space_units, req_points = job.barasm.start_space_points;
         std::pair<float, float> entry;
         // The larger of the two widths is kept; each entry adds one notehead.

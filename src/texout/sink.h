@@ -36,6 +36,13 @@ struct TexPieces {
     std::string joined() const;
 };
 
+// The placeholders that the final copy fills: a line for a hard space and
+// the room before a note. Each begins with a line end, which no text of the
+// score can hold (the score is read line by line), so that no literal TeX of
+// the score is ever taken for one.
+inline constexpr std::string_view kHardSpacePlaceholder = "\nxardspace{    pt}%";
+inline constexpr std::string_view kAskPlaceholder = "\nask     ";
+
 // Whether this run keeps its TeX text. Only routines whose work is nothing
 // but TeX text, or that must not do the rest of it twice (a warning shown
 // once), ask: the preamble, the title block, a clef line.

@@ -391,6 +391,20 @@ TEST(Pass2, LiteralTexGoesWithTheNoteThatFollowsIt) {
     EXPECT_TRUE(has_run(lines, {"% Bar count 1", "\\pnotes{2.83}\\ql{'c}\\ql d\\zcharnote{12}{\\it dolce}\\ql e\\ql f\\en%"}));
 }
 
+// Literal TeX whose macros begin like the final copy's placeholders is
+// written as it stands; the hard spaces keep their own widths.
+TEST(Pass2, LiteralTexThatLooksLikeAPlaceholderIsWrittenAsItStands) {
+    Scratch s;
+    s.copy_fixture("pass2/literal_placeholder_names.zuv", "a.zuv");
+    ASSERT_EQ(s.run({"a"}).status, 0);
+    auto lines = tex_lines(s.read("a.tex"));
+    EXPECT_TRUE(has_run(lines, {"\\startmuflex\\startpiece\\addspace\\afterruleskip%",
+                                "\\def\\xardmark{\\relax}\\def\\askmark{\\relax}%", "\\xardmark%"}));
+    EXPECT_TRUE(has_run(lines, {"\\qb1{'a}\\qb1b\\tbu1\\qb1c\\en%", "\\hardspace{ 12.0pt}%", "% Bar count 2", "\\xbar",
+                                "\\pnotes{1.41}\\ibbu1d2\\qb1c\\qb1d\\askmark\\qb1e\\sh f\\tbu1\\qb1f%"}));
+    EXPECT_TRUE(has_run(lines, {"\\hardspace{  3.0pt}%", "% Bar count 4"}));
+}
+
 TEST(Pass2, FermataOfACentredRestIsCentredWithIt) {
     auto lines = music_of("fermata_rest");
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\xbar", "\\pnotes{4.90}\\en%",

@@ -23,6 +23,8 @@ TEST(Putfig, AccidentalsAloneAndBeforeADigit) {
         {"#", "\\sharpfig"}, {"-", "\\flatfig"},  {"n", "\\natfig"},   {"#6", "\\fsmsh6"},
         {"-7", "\\fsmfl7"},  {"n4", "\\fsmna4"},  {"6#", "6\\sharpfig"}, {"64-", "64\\flatfig"},
         {"6_", "6_"},
+        // A letter after an accidental stays apart from its macro name; the natural is one too.
+        {"#x", "\\sharpfig x"}, {"-x6", "\\flatfig x6"}, {"6x", "6x"}, {"#n", "\\sharpfig\\natfig"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(figure_chars(in), out) << in;
 }

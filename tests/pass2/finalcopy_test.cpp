@@ -6,6 +6,7 @@
 #include "common/stop.h"
 #include "driver/outputs.h"
 #include "pass2/finalcopy.h"
+#include "texout/sink.h"
 
 namespace zuv {
 namespace {
@@ -20,8 +21,9 @@ TEST(Askfig, PlainBodyIsCopiedWithPlaceholdersFilled) {
     MemoryIo io;
     Job job(io);
     body(job, kBanner);
-    body(job, {"\\input musixtex", "\\input zuv   ", "\\input musixead", "\\readmod{j}",
-               "\\xardspace{    pt}%", "\\ask     \\ask     \\qu c", "\\bye"});
+    const std::string hard(kHardSpacePlaceholder), ask(kAskPlaceholder);
+    body(job, {"\\input musixtex", "\\input zuv   ", "\\input musixead", "\\readmod{j}", hard,
+               ask + ask + "\\qu c", "\\bye"});
     job.final_spaces.hard_spaces = {3.26f};
     job.final_spaces.ask_values = {0.5f, 12.0f};
     askfig(job, "out/", "j", false, false);
@@ -31,6 +33,25 @@ TEST(Askfig, PlainBodyIsCopiedWithPlaceholdersFilled) {
               "%%%%%%%%%%%%%%%%%\r\n%\r\n% j.tex\r\n%\r\n%%%%%%%%%%%%%%%%\r\n\\input musixtex\r\n\\input zuv\r\n"
               "\\input musixead\r\n\\readmod{j}\r\n\\hardspace{ 3.3pt}%\r\n"
               "\\ast{.50}     \\ast{12.00}     \\qu c\r\n\\bye\r\n");
+}
+
+// Literal TeX of the score may begin like the placeholders' own text; it is
+// copied as written and the placeholders keep their values.
+TEST(Askfig, TextThatLooksLikeAPlaceholderIsCopiedAsWritten) {
+    MemoryIo io;
+    Job job(io);
+    body(job, kBanner);
+    const std::string hard(kHardSpacePlaceholder), ask(kAskPlaceholder);
+    body(job, {"\\input musixtex", "\\input zuv", "\\input musixead", "\\readmod{j}", "\\xardspace{    pt}%",
+               "\\xardmark%", hard, "\\def\\askmark{}\\ask     \\qu c" + ask + "\\qu d", "\\bye"});
+    job.final_spaces.hard_spaces = {3.26f};
+    job.final_spaces.ask_values = {0.5f};
+    askfig(job, "", "j", false, false);
+    commit_outputs(job);
+    EXPECT_EQ(io.files["j.tex"],
+              "%%%%%%%%%%%%%%%%%\r\n%\r\n% j.tex\r\n%\r\n%%%%%%%%%%%%%%%%\r\n\\input musixtex\r\n\\input zuv\r\n"
+              "\\input musixead\r\n\\readmod{j}\r\n\\xardspace{    pt}%\r\n\\xardmark%\r\n\\hardspace{ 3.3pt}%\r\n"
+              "\\def\\askmark{}\\ask     \\qu c\\ast{.50}     \\qu d\r\n\\bye\r\n");
 }
 
 TEST(Askfig, InsertionsGoInTheirPlaces) {
