@@ -120,9 +120,11 @@ void write_heading(Job& job, OutLine& line) {
     for (int k = 1; k <= p.text_line_count; ++k) {
         if (p.text_line_kind[k] != 'h') continue;
         int level = 12 + p.text_line_offset[k];
-        addstr(job, "\\zcharnote{" + fmt_i_fit(level, 2) + "}{\\bigfont\\kern-30pt " +
-                        user_tex_text(trimmed(p.text_line[k])) + "}",
-               line);
+        std::string text = user_tex_text(trimmed(p.text_line[k]));
+        // A volta over this bar prints its label at the heading's height
+        // and its line just above; TeX lifts such a heading above both.
+        if (p.under_volta) text = "\\zuvabovevolta{" + std::to_string(level - 12) + "}{" + text + "}";
+        addstr(job, "\\zcharnote{" + fmt_i_fit(level, 2) + "}{\\bigfont\\kern-30pt " + text + "}", line);
         p.text_line_kind[k] = ' ';
     }
     p.text_line_count = 0;

@@ -130,6 +130,7 @@ struct Pass2Options {
     OneBased<char, kMaxTextLines> text_line_kind{};  // 'h' header, 'l' lyric
     OneBased<int, kMaxTextLines> text_line_offset{};
     OneBased<std::string, kMaxTextLines> text_line{};
+    bool under_volta = false;  // a volta opens at or runs over the bar being written: its heading goes above it
 
     // "W": minimum space of the current bar.
     float min_space = 0;

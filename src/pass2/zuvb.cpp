@@ -683,6 +683,7 @@ void bar_lines(Run& r, bool first_of_system) {
             texline(job, "\\Setvolta{" + text + "}%");
         d.volta_open = true;
     }
+    job.p2opt.under_volta = d.volta_open;
 }
 
 void end_of_piece(Run& r) {

@@ -167,7 +167,9 @@ TEST(Pass2, TheMusiciansTextsPrintTheirCharactersAndKeepTheirTex) {
                                 "{No. 5 \\# Op. 2 $\\vert$ 3}{2.0}{A. Composer $\\$$ 5}{2.0}}\\en%", "% Bar count 1",
                                 "\\Setvolta{\\&}%",
                                 "\\pnotes{2.83}\\txtdyn{-4}.0{\\medtype\\it Allegro 100\\% \\& $\\vert$}\\qu{'C}%"}));
-    EXPECT_TRUE(has_run(lines, {"\\zcharnote{12}{\\bigfont\\kern-30pt Heading: x\\^{}2 a\\_b \\it fine$\\backslash$}%"}));
+    // The heading's bar opens a volta: TeX lifts the heading above it.
+    EXPECT_TRUE(has_run(
+        lines, {"\\zcharnote{12}{\\bigfont\\kern-30pt \\zuvabovevolta{0}{Heading: x\\^{}2 a\\_b \\it fine$\\backslash$}}%"}));
     EXPECT_TRUE(has_run(lines, {"% Bar count 2", "\\endvoltabox", "\\Setvolta{$\\{$}%"}));
 }
 

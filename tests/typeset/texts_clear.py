@@ -1,9 +1,13 @@
 #!/usr/bin/python3
-"""texts_clear.py FILE.pdf: fails when a text touches the music or is cut off.
+"""texts_clear.py FILE.pdf: fails when a text touches the music, another text, or is cut off.
 
 Every glyph of a text font (bar numbers, instrument names, titles, texts) is
 compared with every glyph of the music fonts (clefs, accidentals, heads,
-beams, meters). Both are measured on their outlines from the fonts' .pfb
+beams, meters), and with the glyphs of every other text (a heading with a
+volta's label, say). The glyphs of one text come one after the other in the
+page, each right of the one before; a music glyph or a step back left ends
+it, so the letters of a word are never compared with each other. All are
+measured on their outlines from the fonts' .pfb
 files, row by row, as the ink they print: a text touches the music when in
 some row, or the rows next to it, the two overlap. A text whose ink reaches
 beyond the paper is cut off. Prints each fault and exits 1 when there is
@@ -148,7 +152,16 @@ def main(args):
             device.found = []
             interpreter.process_page(page)
             music = [g for g in device.found if g[0].startswith('musix')]
-            texts = [g for g in device.found if not g[0].startswith('musix')]
+            texts, runs, run, last_x = [], [], 0, None
+            for g in device.found:
+                if g[0].startswith('musix'):
+                    last_x = None
+                    continue
+                if last_x is None or g[3] < last_x:
+                    run += 1
+                last_x = g[3]
+                texts.append(g)
+                runs.append(run)
             left, bottom, right, top = page.mediabox
             for t in texts:
                 if t[3] < left or t[4] > right or t[5] * ROW < bottom or t[6] * ROW > top:
@@ -159,6 +172,13 @@ def main(args):
                         faults += 1
                         print(f'touch p{page_no}: {t[0]}/{t[1]} at x={t[3]:.2f} y={t[5]*ROW:.2f}'
                               f' vs {m[0]}/{m[1]} at x={m[3]:.2f} y={m[5]*ROW:.2f}')
+            for i, t in enumerate(texts):
+                for j in range(i + 1, len(texts)):
+                    u = texts[j]
+                    if runs[j] != runs[i] and touch(t, u):
+                        faults += 1
+                        print(f'texts touch p{page_no}: {t[0]}/{t[1]} at x={t[3]:.2f} y={t[5]*ROW:.2f}'
+                              f' vs {u[0]}/{u[1]} at x={u[3]:.2f} y={u[5]*ROW:.2f}')
     print(f'faults: {faults}')
     return 1 if faults else 0
 
