@@ -875,46 +875,46 @@ void linebreak_symbol(Job& job) {
             // while an earlier one of this block still waits queues behind it.
             // A request left from an earlier block is replaced.
             const bool queue = p.movement_pending != 0 && p.movement_read_at == job.p2drv.bar_counter;
-            const MovementRequest waiting = movement_request(p);
+            const MovementRequest waiting = p.movement;
             if (!queue) p.movement_later.clear();
             p.movement_read_at = job.p2drv.bar_counter;
             p.movement_pending = 1;
-            p.movement_system = p.forced_system;
-            p.movement_param = 0;
-            p.movement_indent = -1;
-            p.movement_continue_bars = 0;
-            p.movement_rename = 0;
+            p.movement.system = p.forced_system;
+            p.movement.param = 0;
+            p.movement.indent = -1;
+            p.movement.continue_bars = 0;
+            p.movement.rename = 0;
             ch = next(job);
             while (ch != ' ') {
                 if (ch == '+') {
-                    p.movement_param = nint(scan2::number(job, ch));
+                    p.movement.param = nint(scan2::number(job, ch));
                 } else if (ch == 'c') {
-                    p.movement_continue_bars = 1;
+                    p.movement.continue_bars = 1;
                     ch = next(job);
                 } else if (ch == 'i') {
-                    p.movement_indent = scan2::number(job, ch);
+                    p.movement.indent = scan2::number(job, ch);
                 } else if (ch == 'r') {
-                    p.movement_rename = next(job) == '+' ? 1 : -1;
+                    p.movement.rename = next(job) == '+' ? 1 : -1;
                     ch = next(job);
                 } else if (ch == 'n') {
                     int k = std::min(movement_count(job), kMaxInstruments);
-                    p.movement_noinst = k;
+                    p.movement.noinst = k;
                     int staves = 0;
                     for (int i = 1; i <= k; ++i) {
-                        p.movement_inst[i] = movement_count(job);
-                        int inst = p.movement_inst[i];
+                        p.movement.inst[i] = movement_count(job);
+                        int inst = p.movement.inst[i];
                         if (inst >= 1 && inst <= kMaxInstruments) staves += job.header2.inst_staff_count[inst];
                     }
-                    p.movement_clefs.clear();
-                    for (int s = 0; s < staves; ++s) p.movement_clefs += next(job);
+                    p.movement.clefs.clear();
+                    for (int s = 0; s < staves; ++s) p.movement.clefs += next(job);
                     ch = next(job);
                 } else {
                     ch = next(job);
                 }
             }
             if (queue) {
-                p.movement_later.push_back(movement_request(p));
-                take_movement_request(p, waiting);
+                p.movement_later.push_back(p.movement);
+                p.movement = waiting;
             }
             return;
         } else {

@@ -1103,7 +1103,7 @@ void musicxml_block(Job& job) {
     }
     if (job.comfig.fig_count > 0) leave_out(job, "figured bass");
     if (job.comgrace.has_type2) leave_out(job, "literal TeX");
-    if (job.p2opt.movement_noinst > 0) leave_out(job, "changes of the instrument list at a movement");
+    if (job.p2opt.movement.noinst > 0) leave_out(job, "changes of the instrument list at a movement");
 }
 
 void musicxml_bar_start(Job& job) {

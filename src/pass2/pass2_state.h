@@ -87,18 +87,16 @@ struct Comtitl {
 
 constexpr int kMaxTextLines = 20;  // header and lyric lines waiting for the driver
 
-// A movement break read while an earlier one of the same block still waits
-// for its system: the same values as the request in force, kept until it
-// becomes that request.
+// A movement break ("L ... M"): the values of its options.
 struct MovementRequest {
-    int system = 0;
-    int param = 0;
-    float indent = -1;
-    int continue_bars = 0;
-    int rename = 0;
-    int noinst = 0;
+    int system = 0;                  // the system it starts (the number of its "L")
+    int param = 0;                   // the number after "+"
+    float indent = -1;               // below -0.1: unchanged
+    int continue_bars = 0;           // letter "c"
+    int rename = 0;                  // "r+" 1, "r-" -1, none 0
+    int noinst = 0;                  // "n": new instrument list
     OneBased<int, kMaxInstruments> inst{};
-    std::string clefs;
+    std::string clefs;               // one clef code per staff of the new list
 };
 
 // Requests of the page, movement, text and option symbols, read in pass 2 and
@@ -106,14 +104,7 @@ struct MovementRequest {
 struct Pass2Options {
     // "L ... M": movement request.
     int movement_pending = 0;
-    int movement_system = 0;         // the system it starts (the number of its "L")
-    int movement_param = 0;          // the number after "+"
-    float movement_indent = -1;      // below -0.1: unchanged
-    int movement_continue_bars = 0;  // letter "c"
-    int movement_rename = 0;         // "r+" 1, "r-" -1, none 0
-    int movement_noinst = 0;         // "n": new instrument list
-    OneBased<int, kMaxInstruments> movement_inst{};
-    std::string movement_clefs;      // one clef code per staff of the new list
+    MovementRequest movement;        // the request in force
     std::vector<MovementRequest> movement_later;  // the block's further movement breaks, in order
     int movement_read_at = -1;       // bars started before the block that asked for the request
     int forced_system = 0;           // "L" n
@@ -161,25 +152,10 @@ struct Pass2Options {
     int kbdrests = 0;          // AK toggles keyboard rests (shared record `comkbdrests`)
 };
 
-// The movement request in force as a waiting one, and a waiting one put in force.
-inline MovementRequest movement_request(const Pass2Options& o) {
-    return {o.movement_system, o.movement_param, o.movement_indent, o.movement_continue_bars,
-            o.movement_rename, o.movement_noinst, o.movement_inst, o.movement_clefs};
-}
-inline void take_movement_request(Pass2Options& o, const MovementRequest& m) {
-    o.movement_pending = 1;
-    o.movement_system = m.system;
-    o.movement_param = m.param;
-    o.movement_indent = m.indent;
-    o.movement_continue_bars = m.continue_bars;
-    o.movement_rename = m.rename;
-    o.movement_noinst = m.noinst;
-    o.movement_inst = m.inst;
-    o.movement_clefs = m.clefs;
-}
 // The next waiting movement break is put in force.
 inline void next_movement_request(Pass2Options& o) {
-    take_movement_request(o, o.movement_later.front());
+    o.movement_pending = 1;
+    o.movement = o.movement_later.front();
     o.movement_later.erase(o.movement_later.begin());
 }
 

@@ -210,14 +210,7 @@ void page_values(StateWriter& w, const Pass2Tex& t) {
 
 void options(StateWriter& w, const Pass2Options& o) {
     w.put(o.movement_pending);
-    w.put(o.movement_system);
-    w.put(o.movement_param);
-    w.put(o.movement_indent);
-    w.put(o.movement_continue_bars);
-    w.put(o.movement_rename);
-    w.put(o.movement_noinst);
-    w.put(o.movement_inst);
-    w.put(o.movement_clefs);
+    w.put(o.movement);
     w.put(o.movement_later);
     w.put(o.movement_read_at);
     w.put(o.forced_system);

@@ -302,8 +302,8 @@ void system_start(Run& r, int b) {
                 texline(job, "\\endvoltabox");
                 d.volta_open = false;
             }
-            if (opt.movement_continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
-            int param = opt.movement_param;
+            if (opt.movement.continue_bars) texline(job, "\\advance\\barno1\\startbarno\\barno%");
+            int param = opt.movement.param;
             if (param >= 10)
                 texline(job, "\\newmovement{" + fmt_i(param, 2) + "}" + std::to_string(ending) + "%");
             else
@@ -315,8 +315,8 @@ void system_start(Run& r, int b) {
                 texline(job, "\\generalsignature{" + (key > 0 ? fmt_i(key, 1) : fmt_i(key, 2)) + "}%");
                 d.key_in_force = key;
             }
-            if (opt.movement_indent >= -0.1f) {
-                int p = static_cast<int>(opt.movement_indent * d.hand.page_width_pt + 0.1f);
+            if (opt.movement.indent >= -0.1f) {
+                int p = static_cast<int>(opt.movement.indent * d.hand.page_width_pt + 0.1f);
                 texline(job, "\\parindent " + fmt_int(p) + "pt");
             }
         }
@@ -431,9 +431,9 @@ void system_start(Run& r, int b) {
     // The bar count that this system's movement break continues is set back
     // to start at 1 for a later movement (a system before the break's own
     // must leave the request as it is).
-    if (opt.movement_continue_bars && movement) {
+    if (opt.movement.continue_bars && movement) {
         texline(job, "\\startbarno1");
-        opt.movement_continue_bars = 0;
+        opt.movement.continue_bars = 0;
     }
     // The block's next movement break waits for its own system.
     if (opt.movement_pending == 0 && !opt.movement_later.empty()) next_movement_request(opt);
@@ -869,12 +869,12 @@ void zuvb(Job& job, int last_run, SystemMeasures& measures, int& ncalls, bool op
             // one whose system has passed gives way to the next of its block.
             if (d.new_system) {
                 Pass2Options& opt = job.p2opt;
-                while (opt.movement_pending != 0 && opt.movement_system <= d.system_counter &&
+                while (opt.movement_pending != 0 && opt.movement.system <= d.system_counter &&
                        !opt.movement_later.empty())
                     next_movement_request(opt);
             }
             d.movement_here = d.new_system && job.p2opt.movement_pending != 0 &&
-                              job.p2opt.movement_system == d.system_counter + 1;
+                              job.p2opt.movement.system == d.system_counter + 1;
             a.bar_in_block = b;
             int number = d.bar_counter + d.bar_number_adjust;
             texline(job, "% Bar count " + fmt_int(number));

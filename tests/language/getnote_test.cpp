@@ -272,9 +272,9 @@ TEST(Getnote, MovementBreaksOfOneBlockWaitInTurn) {
     r.block();
     const Pass2Options& p = r.job.p2opt;
     EXPECT_EQ(p.movement_pending, 1);
-    EXPECT_EQ(p.movement_system, 2);
-    EXPECT_EQ(p.movement_param, 2);
-    EXPECT_EQ(p.movement_continue_bars, 0);
+    EXPECT_EQ(p.movement.system, 2);
+    EXPECT_EQ(p.movement.param, 2);
+    EXPECT_EQ(p.movement.continue_bars, 0);
     ASSERT_EQ(p.movement_later.size(), 1u);
     EXPECT_EQ(p.movement_later[0].system, 3);
     EXPECT_EQ(p.movement_later[0].param, 0);
@@ -282,7 +282,7 @@ TEST(Getnote, MovementBreaksOfOneBlockWaitInTurn) {
     EXPECT_FLOAT_EQ(p.movement_later[0].indent, 0.2f);
     r.job.p2drv.bar_counter = 2;  // the driver has started the block's bars
     r.block();
-    EXPECT_EQ(p.movement_system, 5);
+    EXPECT_EQ(p.movement.system, 5);
     EXPECT_TRUE(p.movement_later.empty());
 }
 
